@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Measures Lexido against the usual tools on the same generated data, in one
+# run, and prints the times, the ratios and the targets they are held to.
+#
+#   bench/compare.sh
+#
+# Steps: build Release in build-bench/ (Ninja) with the benchmarks; make sure
+# hyperfine and the en_US.UTF-8 locale are there (apt-get, through sudo when
+# not root); generate the data into a temporary folder; run lexido_bench and
+# the command-line comparisons; print the table. Takes a few minutes on two
+# cores. LEXIDO_BENCH_BUILD_DIR chooses another build folder.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${LEXIDO_BENCH_BUILD_DIR:-$ROOT/build-bench}
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO=(sudo)
+fi
+
+say() { printf '\n== %s\n' "$*" >&2; }
+
+# ---- tools and the locale ----
+
+missing=()
+for pkg in cmake ninja-build g++ libicu-dev libbenchmark-dev zlib1g-dev hyperfine python3 locales; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$pkg")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    say "installing ${missing[*]}"
+    "${SUDO[@]}" apt-get update -qq
+    "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8'; then
+    say "generating the en_US.UTF-8 locale"
+    if [ -f /etc/locale.gen ] && grep -q '^# *en_US\.UTF-8 UTF-8' /etc/locale.gen; then
+        "${SUDO[@]}" sed -i 's/^# *\(en_US\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! { [ -f /etc/locale.gen ] && grep -q '^en_US\.UTF-8 UTF-8' /etc/locale.gen; }; then
+        echo 'en_US.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${SUDO[@]}" locale-gen
+fi
+
+# ---- build ----
+
+say "building Release in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXIDO_BUILD_BENCH=ON \
+    -DLEXIDO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target lexido_bench lexido_benchdata lexido-cli
+
+BENCH=$BUILD/bench/lexido_bench
+BENCHDATA=$BUILD/bench/lexido_benchdata
+CLI=$BUILD/cli/lexido-cli
+
+# ---- data ----
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lexido-compare.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+DATA=$WORK/data
+say "generating the data in $DATA"
+"$BENCHDATA" "$DATA"
+
+# Every command runs in one locale: the collation of the dictionaries, and the
+# one the reference sort uses. (A shell started before the locale was made
+# warns that it cannot switch itself; the commands it starts can.)
+{ export LC_ALL=en_US.UTF-8; } 2>/dev/null
+
+# hyperfine -N splits commands like a shell: quote the paths.
+q() { printf '%q' "$1"; }
+
+# ---- in-process figures ----
+
+say "lexido_bench (medians of 3 repetitions)"
+"$BENCH" --benchmark_format=json --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.3 >"$WORK/bench.json"
+
+# ---- load against sort ----
+
+say "load of the 480 KB list against sort"
+hyperfine -N --style basic --warmup 3 --runs 30 --export-json "$WORK/sort.json" \
+    -n "sort" "sort $(q "$DATA/words-shuffled.txt")" \
+    -n "lexido-cli list" "$(q "$CLI") list $(q "$DATA/words-shuffled.OVD")"
+
+# ---- merge against tr | tr | sort -u ----
+
+say "merge of the 20 MB text"
+cat >"$WORK/tr-sort.sh" <<'EOF'
+tr -cs 'A-Za-z\300-\377'"'" '\n' < "$1" | tr A-Z a-z | LC_ALL=C sort -u > /dev/null
+EOF
+# One run first, to show its outcome (and to stop here if it fails).
+cp "$DATA/words.OVD" "$WORK/merge.OVD"
+"$CLI" merge "$WORK/merge.OVD" "$DATA/text-20m.txt" >&2
+hyperfine -N --style basic --warmup 1 --runs 5 --export-json "$WORK/merge.json" \
+    --prepare "cp $(q "$DATA/words.OVD") $(q "$WORK/merge.OVD")" \
+    -n "lexido-cli merge" "$(q "$CLI") merge $(q "$WORK/merge.OVD") $(q "$DATA/text-20m.txt")" \
+    -n "tr | tr | sort -u" "bash $(q "$WORK/tr-sort.sh") $(q "$DATA/text-20m.txt")"
+
+# ---- split against GNU split ----
+
+say "split of the 200 MB text"
+mkdir "$WORK/split-lexido" "$WORK/split-gnu"
+BIG=$WORK/split-lexido/text-200m.txt
+mv "$DATA/text-200m.txt" "$BIG"
+cat >"$WORK/clean.sh" <<'EOF'
+find "$1" -mindepth 1 ! -name text-200m.txt -delete
+EOF
+hyperfine -N --style basic --warmup 1 --runs 3 --export-json "$WORK/split.json" \
+    --prepare "bash $(q "$WORK/clean.sh") $(q "$WORK/split-lexido")" \
+    --prepare "bash $(q "$WORK/clean.sh") $(q "$WORK/split-gnu")" \
+    -n "lexido-cli split" "$(q "$CLI") split $(q "$BIG")" \
+    -n "split -C 65536" "split -C 65536 $(q "$BIG") $(q "$WORK/split-gnu/x")"
+
+# ---- the table ----
+
+python3 - "$WORK" "$(stat -c %s "$BIG")" <<'EOF'
+import json
+import sys
+
+work, big_size = sys.argv[1], int(sys.argv[2])
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+bench = {}
+for b in json.load(open(f"{work}/bench.json"))["benchmarks"]:
+    if b.get("aggregate_name", "median") != "median":
+        continue
+    name = b.get("run_name", b["name"]).removesuffix("/real_time")
+    bench[name] = {"seconds": b["real_time"] * UNIT[b["time_unit"]], "bps": b.get("bytes_per_second"),
+                   "ips": b.get("items_per_second")}
+
+def hyper(file):
+    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{file}"))["results"]}
+
+sort_run, merge_run, split_run = hyper("sort.json"), hyper("merge.json"), hyper("split.json")
+
+def t(seconds):
+    return f"{seconds * 1e3:.2f} ms" if seconds < 1 else f"{seconds:.2f} s"
+
+def mbps(bps):
+    return f"{bps / 1e6:.0f} MB/s"
+
+rows = []
+def row(measure, ours, reference, ratio, target, ok):
+    rows.append((measure, ours, reference, ratio, target, "" if ok is None else ("PASS" if ok else "MISS")))
+
+sort_s = sort_run["sort"]
+for order in ("shuffled", "sorted"):
+    s = bench[f"BM_Load/{order}"]["seconds"]
+    if order == "shuffled":
+        row("Load 480 KB list, shuffled (in-process)", t(s), f"sort {t(sort_s)}", f"{s / sort_s:.3f}",
+            "<= 0.25 x sort", s / sort_s <= 0.25)
+    else:
+        row("Load 480 KB list, sorted (in-process)", t(s), f"sort {t(sort_s)}", f"{s / sort_s:.3f}",
+            "<= 5 ms", s <= 5e-3)
+for order in ("shuffled_fresh", "sorted_fresh"):
+    s = bench[f"BM_Load/{order}"]["seconds"]
+    row(f"  same, new list each time ({order.split('_')[0]})", t(s), f"sort {t(sort_s)}", f"{s / sort_s:.3f}",
+        "", None)
+cli_list = sort_run["lexido-cli list"]
+row("  lexido-cli list of the shuffled dict", t(cli_list), f"sort {t(sort_s)}", f"{cli_list / sort_s:.3f}", "", None)
+
+unpack = bench["BM_Unpack"]["bps"]
+inflate = max(bench["BM_ZlibUncompress"]["bps"], bench["BM_ZlibInflateReused"]["bps"])
+row("Unpack vs zlib inflate (throughput)", mbps(unpack), mbps(inflate), f"x{unpack / inflate:.2f}", ">= x2",
+    unpack / inflate >= 2)
+pack = bench["BM_Pack"]["bps"]
+deflate = max(bench["BM_ZlibCompress2Level1"]["bps"], bench["BM_ZlibDeflateLevel1Reused"]["bps"])
+row("Pack vs zlib level-1 deflate (throughput)", mbps(pack), mbps(deflate), f"x{pack / deflate:.2f}", ">= x3",
+    pack / deflate >= 3)
+
+merge_s = bench["BM_MergeWords20MB"]["seconds"]
+row("Merge 20 MB into 50K list (in-process)", t(merge_s), "", "", "<= 0.5 s", merge_s <= 0.5)
+cli_merge, pipeline = merge_run["lexido-cli merge"], merge_run["tr | tr | sort -u"]
+row("Merge 20 MB: lexido-cli vs tr|tr|sort -u", t(cli_merge), t(pipeline), f"x{pipeline / cli_merge:.2f} faster",
+    ">= x1.7 faster", pipeline / cli_merge >= 1.7)
+
+cli_split, gnu_split = split_run["lexido-cli split"], split_run["split -C 65536"]
+row(f"Split {big_size / 1e6:.0f} MB: lexido-cli vs split -C 65536", t(cli_split), t(gnu_split),
+    f"{cli_split / gnu_split:.2f}", "<= 1.00", cli_split <= gnu_split)
+
+row("Split 20 MB (in-process)", t(bench["BM_Split20MB"]["seconds"]), "", "", "", None)
+row("ExtractWord walk over 20 MB", mbps(bench["BM_ExtractWordWalk20MB"]["bps"]), "", "", "", None)
+row("Finder search on 50K list", f"{1e6 / bench['BM_FinderSearch']['ips']:.2f} us/query", "", "", "", None)
+row("Add + remove on 50K list", f"{1e6 / bench['BM_AddRemove']['ips']:.2f} us/pair", "", "", "", None)
+
+head = ("Measure", "Lexido", "Reference", "Ratio", "Target", "Result")
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+line = "  ".join("-" * w for w in widths)
+print()
+print("Medians; in-process figures from lexido_bench, processes timed by hyperfine.")
+print(line)
+print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
+print(line)
+for r in rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+print(line)
+misses = sum(1 for r in rows if r[5] == "MISS")
+print(f"{sum(1 for r in rows if r[5])} targets, {misses} missed")
+EOF

@@ -1,0 +1,716 @@
+// lexido-cli: the dictionaries of the host editor from the command line.
+//
+// Every command is one function over the core; the table of commands below
+// drives the argument checks, the help texts and the dispatch. Text in the
+// dictionaries is Windows-1252: words from the command line arrive in UTF-8
+// and are converted on the way in, lemmata are converted back on the way out.
+//
+// Exit status: 0 success, 1 failure (the reason on stderr), 2 usage error.
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "base/fileio.h"
+#include "base/lines.h"
+#include "base/localetext.h"
+#include "base/messages.h"
+#include "codec/packedfile.h"
+#include "editor/lemmalist.h"
+#include "operations/merge.h"
+#include "operations/split.h"
+#include "progressbar.h"
+
+#ifndef LEXIDO_VERSION
+#define LEXIDO_VERSION "unknown"
+#endif
+
+namespace lexido::cli {
+namespace {
+
+const std::string kProgram = "lexido-cli";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The input box of the editor takes at most this many characters; a word
+// given here follows the same rule.
+constexpr std::size_t kMaxTypedLemma = 255;
+
+// Distinct byte values a dictionary can hold besides the NUL.
+constexpr std::size_t kMaxDistinctBytes = 254;
+
+// How many examples of each kind of problem `check` shows.
+constexpr std::size_t kShownExamples = 10;
+
+// ---- Output ----
+
+void printError(std::string_view text)
+{
+    std::string line;
+    line.reserve(kProgram.size() + text.size() + 3);
+    line.append(kProgram).append(": ").append(text).push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int fail(std::string_view text)
+{
+    printError(text);
+    return kExitFailure;
+}
+
+// "path: No such file or directory"
+int failFile(const std::string& path, int error)
+{
+    return fail(path + ": " + systemErrorText(error));
+}
+
+void printOut(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string quoted(std::string_view cp1252)
+{
+    std::string text(1, '"');
+    text += cp1252ToUtf8(cp1252);
+    text += '"';
+    return text;
+}
+
+// ---- Dictionaries ----
+
+// Unpacks a dictionary into the process's one decode buffer, as large as the
+// editor's, so that every dictionary this tool accepts is one the editor can
+// load. The view stays valid until the next call. On failure the reader has
+// shown its message (on stderr, through the sink installed in run()).
+std::optional<std::string_view> unpackDictionary(const std::string& path)
+{
+    // Not value-initialised: only the pages the text fills are touched.
+    static const std::unique_ptr<char[]> buffer(new char[kDecodeBufferSize]);
+    if (!UnpackTextFile(path, buffer.get(), kDecodeBufferSize))
+        return std::nullopt;
+    return std::string_view(buffer.get());
+}
+
+// Packs a text into a dictionary file, replaced whole or not at all.
+bool saveDictionary(const std::string& path, std::string_view text)
+{
+    const PackResult result = packTextFile(path, text);
+    if (!result) {
+        printError(describePackFailure(result, path));
+        return false;
+    }
+    return true;
+}
+
+// ---- Command line ----
+
+struct Invocation {
+    std::vector<std::string> args;       // the positional arguments
+    std::vector<std::string_view> flags; // the options given, each one accepted by the command
+
+    bool flag(std::string_view name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
+};
+
+using CommandFn = int (*)(const Invocation&);
+
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;    // the arguments, as shown in the usage line
+    std::string_view summary;     // one line for the overview
+    std::string_view description; // the body of `help COMMAND`
+    std::size_t minArgs;
+    std::size_t maxArgs;
+    std::span<const std::string_view> options;
+    CommandFn run;
+};
+
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+// ---- pack ----
+
+int runPack(const Invocation& in)
+{
+    const std::string& textPath = in.args[0];
+    std::string raw;
+    if (const IoResult read = readWholeFile(textPath, raw); !read)
+        return failFile(textPath, read.error);
+    return saveDictionary(in.args[1], textUpToNul(raw)) ? kExitOk : kExitFailure;
+}
+
+// ---- unpack ----
+
+int runUnpack(const Invocation& in)
+{
+    const std::optional<std::string_view> text = unpackDictionary(in.args[0]);
+    if (!text)
+        return kExitFailure;
+    if (in.args.size() == 1) {
+        printOut(*text);
+        return kExitOk;
+    }
+    const std::string& outPath = in.args[1];
+    if (const IoResult written = writeFileAtomically(outPath, text->data(), text->size()); !written)
+        return failFile(outPath, written.error);
+    return kExitOk;
+}
+
+// ---- list ----
+
+int runList(const Invocation& in)
+{
+    const std::optional<std::string_view> text = unpackDictionary(in.args[0]);
+    if (!text)
+        return kExitFailure;
+    LemmaList lemmata;
+    lemmata.setText(*text);
+    std::string lines;
+    lines.reserve(text->size());
+    for (std::size_t i = 0; i < lemmata.count(); ++i)
+        lines.append(lemmata.get(i)).push_back('\n');
+    printOut(cp1252ToUtf8(lines));
+    return kExitOk;
+}
+
+// ---- create ----
+
+int runCreate(const Invocation& in)
+{
+    const std::string& path = in.args[0];
+    // Taking the name with O_EXCL first means that a file appearing meanwhile
+    // is never replaced; the empty placeholder is then replaced whole.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return fail(path + ": a file of that name exists already; create does not replace it");
+        return failFile(path, errno);
+    }
+    ::close(fd);
+    if (!saveDictionary(path, "")) {
+        ::unlink(path.c_str());
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+// ---- add, delete ----
+
+// A WORD argument as a lemma, or nothing after telling why it cannot be one.
+std::optional<std::string> lemmaFromWord(const std::string& word)
+{
+    if (word.empty()) {
+        printError("an empty word cannot be a lemma");
+        return std::nullopt;
+    }
+    Cp1252Conversion converted = utf8ToCp1252(word);
+    if (!converted.ok) {
+        printError("\"" + word + "\": " + describeCp1252Failure(converted));
+        return std::nullopt;
+    }
+    // A line break would cut the lemma in two the next time the file is read.
+    if (converted.text.find_first_of("\r\n") != std::string::npos) {
+        printError("\"" + word + "\": a lemma cannot hold a line break");
+        return std::nullopt;
+    }
+    if (converted.text.size() > kMaxTypedLemma) {
+        printError("\"" + word + "\": a lemma has at most " + std::to_string(kMaxTypedLemma) + " characters");
+        return std::nullopt;
+    }
+    return std::move(converted.text);
+}
+
+// One change to the list; false after telling why the lemma was refused.
+using LemmaEdit = bool (*)(LemmaList& lemmata, const std::string& lemma);
+
+bool addLemma(LemmaList& lemmata, const std::string& lemma)
+{
+    if (lemmata.findExact(lemma) >= 0) {
+        // The editor's own text for a duplicate, case ignored.
+        printError(quoted(lemma) + ": Lemma already persent");
+        return false;
+    }
+    lemmata.add(lemma);
+    return true;
+}
+
+bool deleteLemma(LemmaList& lemmata, const std::string& lemma)
+{
+    // Lemmata equal with case ignored stand together from the first one on;
+    // only the one spelled exactly as given is deleted.
+    const std::ptrdiff_t first = lemmata.findExact(lemma);
+    if (first < 0) {
+        printError(quoted(lemma) + ": no such lemma in the dictionary");
+        return false;
+    }
+    for (auto i = static_cast<std::size_t>(first); i < lemmata.count() && AnsiCompareText(lemmata.get(i), lemma) == 0;
+         ++i) {
+        if (lemmata.get(i) == lemma) {
+            lemmata.remove(i);
+            return true;
+        }
+    }
+    printError(quoted(lemma) + ": no such lemma in the dictionary (it holds " +
+               quoted(lemmata.get(static_cast<std::size_t>(first))) + ")");
+    return false;
+}
+
+// Applies the edit to every WORD in order and saves the list, or saves
+// nothing at all when any word is refused.
+int editDictionary(const Invocation& in, LemmaEdit edit)
+{
+    const std::string& path = in.args[0];
+    const std::optional<std::string_view> text = unpackDictionary(path);
+    if (!text)
+        return kExitFailure;
+    LemmaList lemmata;
+    lemmata.setText(*text);
+
+    bool refused = false;
+    for (std::size_t i = 1; i < in.args.size(); ++i) {
+        const std::optional<std::string> lemma = lemmaFromWord(in.args[i]);
+        if (!lemma || !edit(lemmata, *lemma))
+            refused = true;
+    }
+    if (refused)
+        return fail("nothing written; " + path + " is unchanged");
+    if (!saveDictionary(path, lemmata.text()))
+        return kExitFailure;
+    printOut(lemmataCountText(lemmata.count()) + "\n");
+    return kExitOk;
+}
+
+int runAdd(const Invocation& in)
+{
+    return editDictionary(in, addLemma);
+}
+
+int runDelete(const Invocation& in)
+{
+    return editDictionary(in, deleteLemma);
+}
+
+// ---- merge ----
+
+constexpr std::string_view kIgnoreProperNouns = "--ignore-proper-nouns";
+constexpr std::array<std::string_view, 1> kMergeOptions = {kIgnoreProperNouns};
+
+// The source as the Windows-1252 text the merge reads, or nothing after
+// telling why it could not be loaded.
+std::optional<std::string> loadMergeSource(const std::string& path)
+{
+    if (mergeSourceKind(path) == MergeSourceKind::Text) {
+        std::string raw;
+        if (const IoResult read = readWholeFile(path, raw); !read) {
+            printError(path + ": " + systemErrorText(read.error));
+            printError("Cannot load file");
+            return std::nullopt;
+        }
+        return prepareTextSource(raw);
+    }
+    const std::optional<std::string_view> text = unpackDictionary(path);
+    if (!text) {
+        printError("Bad source file");
+        return std::nullopt;
+    }
+    return std::string(*text);
+}
+
+int runMerge(const Invocation& in)
+{
+    const std::string& dictPath = in.args[0];
+    // The merge starts from the dictionary's lemmata as the editor holds them:
+    // sorted, duplicates collapsed by the merge itself.
+    LemmaList lemmata;
+    {
+        const std::optional<std::string_view> text = unpackDictionary(dictPath);
+        if (!text)
+            return kExitFailure;
+        lemmata.setText(*text);
+    }
+    const std::string existing = lemmata.text();
+    lemmata.clear();
+
+    const std::optional<std::string> source = loadMergeSource(in.args[1]);
+    if (!source)
+        return kExitFailure;
+
+    MergeOptions options;
+    options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
+    ProgressBar bar("Extracting words...");
+    MergeProgress progress;
+    if (bar.enabled())
+        progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
+    const std::string merged = mergeWords(existing, *source, options, progress);
+    bar.finish();
+
+    if (!saveDictionary(dictPath, merged))
+        return kExitFailure;
+    printOut("New size is " + std::to_string(countLines(merged)) + " words\n");
+    return kExitOk;
+}
+
+// ---- split ----
+
+std::uint64_t fileSize(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+int runSplit(const Invocation& in)
+{
+    const std::string& path = in.args[0];
+    SplitCallbacks callbacks;
+    callbacks.writeFailed = [](const std::string& slice, int error) {
+        printError("Cannot Save: " + slice + ": " + systemErrorText(error));
+    };
+
+    // The bar follows the bytes written so far against the size of the
+    // source: each slice is measured once it is on disk.
+    ProgressBar bar("Splitting...");
+    std::uint64_t sourceSize = 0;
+    std::uint64_t written = 0;
+    if (bar.enabled()) {
+        sourceSize = fileSize(path);
+        callbacks.beforeSave = [&](int sliceNumber) {
+            if (sliceNumber > 0)
+                written += fileSize(slicePath(path, sliceNumber - 1));
+            bar.setLabel("Saving slice " + std::to_string(sliceNumber) + "...");
+            bar.update(written, sourceSize);
+        };
+    }
+    const SplitResult result = splitTextFile(path, callbacks);
+    bar.finish();
+
+    if (!result.sourceRead)
+        return failFile(path, result.readError);
+    printOut(splitOutcomeText(result) + "\n");
+    return result.writeFailed ? kExitFailure : kExitOk;
+}
+
+// ---- check ----
+
+// Prints one kind of finding: its count, then the first few examples.
+void reportFindings(std::string_view title, const std::vector<std::string>& examples)
+{
+    printOut("  " + std::string(title) + ": " + std::to_string(examples.size()) + "\n");
+    const std::size_t shown = std::min(examples.size(), kShownExamples);
+    for (std::size_t i = 0; i < shown; ++i)
+        printOut("    " + examples[i] + "\n");
+    if (shown < examples.size())
+        printOut("    ... and " + std::to_string(examples.size() - shown) + " more\n");
+}
+
+std::string share(std::size_t used, std::size_t limit)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%zu of %zu (%.1f%%)", used, limit, 100.0 * double(used) / double(limit));
+    return text;
+}
+
+std::size_t distinctByteValues(std::string_view text)
+{
+    std::array<bool, 256> seen{};
+    for (const char c : text)
+        seen[static_cast<unsigned char>(c)] = true;
+    return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
+}
+
+int runCheck(const Invocation& in)
+{
+    const std::string& path = in.args[0];
+    const std::optional<std::string_view> text = unpackDictionary(path);
+    if (!text)
+        return kExitFailure;
+
+    // Empty lemmata and order, as stored (line numbers count from 1).
+    const std::vector<std::string_view> stored = splitLines(*text);
+    std::vector<std::string> empty;
+    std::vector<std::string> outOfOrder;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i].empty())
+            empty.push_back("line " + std::to_string(i + 1));
+        if (i > 0 && AnsiCompareText(stored[i - 1], stored[i]) > 0)
+            outOfOrder.push_back("line " + std::to_string(i + 1) + ": " + quoted(stored[i]) + " after " +
+                                 quoted(stored[i - 1]));
+    }
+
+    // Duplicates: equal neighbours once sorted, empty lemmata counted above.
+    LemmaList sorted;
+    sorted.setText(*text);
+    std::vector<std::string> duplicates;
+    for (std::size_t i = 1; i < sorted.count(); ++i) {
+        const std::string_view previous = sorted.get(i - 1);
+        const std::string_view current = sorted.get(i);
+        if (!current.empty() && AnsiCompareText(previous, current) == 0)
+            duplicates.push_back(quoted(current) + " repeats " + quoted(previous));
+    }
+
+    printOut(path + "\n");
+    printOut("  lemmata: " + std::to_string(stored.size()) + "\n");
+    printOut("  characters: " + share(text->size(), kMaxTextLength) + "\n");
+    printOut("  distinct byte values: " + share(distinctByteValues(*text), kMaxDistinctBytes) + "\n");
+    reportFindings("duplicate lemmata (case ignored)", duplicates);
+    reportFindings("empty lemmata", empty);
+    reportFindings("lemmata out of order", outOfOrder);
+
+    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size();
+    if (problems > 0)
+        return fail(path + ": " + std::to_string(problems) + " problem(s) found");
+    printOut("  no problems found\n");
+    return kExitOk;
+}
+
+// ---- The table of commands ----
+
+// clang-format off
+const std::array<Command, 9> kCommands = {{
+    {"pack", "TEXT_FILE DICT_FILE", "pack a text file into a dictionary file as it is",
+     "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
+     "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
+     "whole or not at all. A text longer than 499,999 characters, or one that uses\n"
+     "all 255 non-NUL byte values, cannot be stored and is refused.\n"
+     "\n"
+     "A low-level command: the text should be a word list in Windows-1252 with\n"
+     "every lemma followed by CR LF, sorted. To build a dictionary from free text,\n"
+     "use create and merge.\n",
+     2, 2, {}, runPack},
+    {"unpack", "DICT_FILE [OUT_FILE]", "write the text stored in a dictionary",
+     "Writes the text stored in DICT_FILE byte for byte (Windows-1252, every lemma\n"
+     "followed by CR LF) to OUT_FILE, or to standard output without OUT_FILE.\n"
+     "A damaged file is reported with the reader's message.\n",
+     1, 2, {}, runUnpack},
+    {"list", "DICT_FILE", "list the lemmata, one per line, in UTF-8",
+     "Prints the lemmata of DICT_FILE in list order (alphabetical by the collation\n"
+     "of the locale, case ignored), one per line, converted to UTF-8.\n",
+     1, 1, {}, runList},
+    {"create", "DICT_FILE", "create an empty dictionary",
+     "Creates DICT_FILE as an empty dictionary. An existing file of that name is\n"
+     "never replaced.\n",
+     1, 1, {}, runCreate},
+    {"add", "DICT_FILE WORD...", "add lemmata",
+     "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
+     "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
+     "refused when it is empty, holds a line break, is longer than 255 characters,\n"
+     "or equals a lemma already present with case ignored (\"Lemma already\n"
+     "persent\"). When any word is refused, nothing is written.\n"
+     "\n"
+     "Put -- before words that begin with '-'.\n",
+     2, kAnyNumber, {}, runAdd},
+    {"delete", "DICT_FILE WORD...", "delete lemmata",
+     "Deletes every WORD from DICT_FILE and prints the new count. A WORD must match\n"
+     "a lemma exactly, case included. When any word is refused, nothing is\n"
+     "written.\n"
+     "\n"
+     "Put -- before words that begin with '-'.\n",
+     2, kAnyNumber, {}, runDelete},
+    {"merge", "DICT_FILE SOURCE [--ignore-proper-nouns]", "merge the words of a text file or dictionary",
+     "Merges the words of SOURCE into DICT_FILE and prints \"New size is N words\".\n"
+     "\n"
+     "SOURCE is read as plain text when its name ends in .TXT (any case), and as a\n"
+     "dictionary file otherwise. A text in UTF-8 is converted to Windows-1252, a\n"
+     "character that Windows-1252 cannot hold separating words; any other text is\n"
+     "taken as Windows-1252. Every line is cut into words; words of one character\n"
+     "are dropped, the others lowered, and a word equal to a lemma already present\n"
+     "(case ignored) is not added again. The result is sorted.\n"
+     "\n"
+     "  --ignore-proper-nouns   drop the words that begin with a capital letter\n"
+     "\n"
+     "DICT_FILE is replaced whole, or left as it was when the result cannot be\n"
+     "stored (more than 499,999 characters).\n",
+     2, 2, kMergeOptions, runMerge},
+    {"split", "TEXT_FILE", "split a text file into numbered slices",
+     "Splits TEXT_FILE into numbered plain-text slices beside it (0NAME, 1NAME, ...),\n"
+     "each of at most 1000 lines and about 64 KiB, so that they can be merged one\n"
+     "by one. Existing files of those names are replaced; TEXT_FILE is only read.\n"
+     "Prints \"N file(s) have been created.\"\n",
+     1, 1, {}, runSplit},
+    {"check", "DICT_FILE", "check a dictionary for problems",
+     "Reads DICT_FILE and reports the number of lemmata, the characters used\n"
+     "against the limit of 499,999, the distinct byte values against the limit of\n"
+     "254, and any duplicate lemmata (equal with case ignored), empty lemmata and\n"
+     "lemmata stored out of order. Exits with status 1 when it finds a problem.\n",
+     1, 1, {}, runCheck},
+}};
+// clang-format on
+
+const Command* findCommand(std::string_view name)
+{
+    for (const Command& command : kCommands)
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+// ---- Help ----
+
+std::string usageLine(const Command& command)
+{
+    return "Usage: " + kProgram + " " + std::string(command.name) + " " + std::string(command.synopsis) + "\n";
+}
+
+void printOverview()
+{
+    std::string text = "Usage: " + kProgram +
+                       " COMMAND [ARGUMENTS]\n"
+                       "\n"
+                       "Manages the spelling dictionaries (.OVD files) of the host editor.\n"
+                       "\n"
+                       "Commands:\n";
+    for (const Command& command : kCommands) {
+        std::string left = "  " + std::string(command.name) + " " + std::string(command.synopsis);
+        if (left.size() < 34)
+            left.resize(34, ' ');
+        else
+            left += "\n" + std::string(34, ' ');
+        text += left + std::string(command.summary) + "\n";
+    }
+    text += "\n"
+            "Options:\n"
+            "  -h, --help                      show this help\n"
+            "  --version                       show the version\n"
+            "\n"
+            "'" +
+            kProgram + " help COMMAND' or '" + kProgram +
+            " COMMAND --help' describes a command.\n"
+            "\n"
+            "Dictionaries hold Windows-1252 text; words given on the command line are\n"
+            "UTF-8. Lemmata are ordered and compared by the collation of the locale\n"
+            "(LC_ALL, LC_COLLATE or LANG), case ignored.\n"
+            "\n"
+            "Exit status: 0 on success, 1 on failure, 2 on a usage error.\n";
+    printOut(text);
+}
+
+void printCommandHelp(const Command& command)
+{
+    printOut(usageLine(command) + "\n" + std::string(command.description));
+}
+
+int usageError(std::string_view problem, const Command* command)
+{
+    printError(problem);
+    std::string hint;
+    if (command) {
+        hint = usageLine(*command) + "Try '" + kProgram + " help " + std::string(command->name) +
+               "' for more information.\n";
+    } else {
+        hint = "Usage: " + kProgram + " COMMAND [ARGUMENTS]\nTry '" + kProgram + " --help' for more information.\n";
+    }
+    std::fputs(hint.c_str(), stderr);
+    return kExitUsage;
+}
+
+bool isHelpOption(std::string_view arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+int runHelp(std::span<const std::string> args)
+{
+    if (args.empty()) {
+        printOverview();
+        return kExitOk;
+    }
+    if (args.size() > 1)
+        return usageError("help takes at most one command", nullptr);
+    const Command* command = findCommand(args[0]);
+    if (!command)
+        return usageError("unknown command '" + args[0] + "'", nullptr);
+    printCommandHelp(*command);
+    return kExitOk;
+}
+
+// Sorts the arguments of a command into options and positional arguments and
+// runs it.
+int runCommand(const Command& command, std::span<const std::string> args)
+{
+    Invocation in;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && isHelpOption(arg)) {
+            printCommandHelp(command);
+            return kExitOk;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            const auto accepted = std::find(command.options.begin(), command.options.end(), arg);
+            if (accepted == command.options.end())
+                return usageError("unknown option '" + arg + "' for " + std::string(command.name), &command);
+            in.flags.push_back(*accepted);
+        } else {
+            in.args.push_back(arg);
+        }
+    }
+    if (in.args.size() < command.minArgs)
+        return usageError("missing argument for " + std::string(command.name), &command);
+    if (in.args.size() > command.maxArgs)
+        return usageError("too many arguments for " + std::string(command.name), &command);
+    return command.run(in);
+}
+
+int run(int argc, char** argv)
+{
+    setCollationLocale(collationLocaleFromEnvironment());
+    setMessageSink([](const std::string& text) { printError(text); });
+
+    const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+    if (args.empty())
+        return usageError("no command given", nullptr);
+    const std::string& first = args[0];
+    const std::span<const std::string> rest(args.begin() + 1, args.end());
+    if (isHelpOption(first))
+        return runHelp({});
+    if (first == "--version") {
+        printOut(kProgram + " " + LEXIDO_VERSION + "\n");
+        return kExitOk;
+    }
+    if (first == "help")
+        return runHelp(rest);
+    const Command* command = findCommand(first);
+    if (!command)
+        return usageError("unknown command '" + first + "'", nullptr);
+    return runCommand(*command, rest);
+}
+
+// Standard output is buffered: a full disk or a closed pipe shows up here.
+int flushOutput(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        printError("cannot write to standard output: " + systemErrorText(error));
+        return kExitFailure;
+    }
+    return status;
+}
+
+} // namespace
+} // namespace lexido::cli
+
+int main(int argc, char** argv)
+{
+    using namespace lexido::cli;
+    int status;
+    try {
+        status = run(argc, argv);
+    } catch (const std::exception& e) {
+        printError(e.what());
+        status = kExitFailure;
+    }
+    return flushOutput(status);
+}

@@ -1,0 +1,547 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "base/fileio.h"
+#include "operations/split.h"
+#include "testsupport.h"
+
+namespace lexido {
+namespace {
+
+using test::fileExists;
+using test::listFolder;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// Lines of a text, cut the plain way: at CR LF, lone CR and lone LF, up to
+// the first NUL, a break at the very end adding no empty line.
+std::vector<std::string> cutLines(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            current += c;
+            continue;
+        }
+        lines.push_back(current);
+        current.clear();
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+// The slice texts the source should give, computed line by line with the
+// limits as stated: full at 1000 lines, or when the joined text plus the next
+// line is longer than 65536.
+std::vector<std::string> expectedSlices(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> slices(1);
+    std::size_t count = 0;
+    for (const std::string& line : lines) {
+        std::string joined;
+        if (count >= 1000 || slices.back().size() + line.size() > 65536) {
+            slices.emplace_back();
+            count = 0;
+        }
+        slices.back() += line + "\r\n";
+        ++count;
+    }
+    return slices;
+}
+
+// Contents of the slice files 0name, 1name... up to the first missing one.
+std::vector<std::string> readSlices(const TempDir& dir, const std::string& name)
+{
+    std::vector<std::string> slices;
+    for (int n = 0; fileExists(slicePath(dir.file(name), n)); ++n)
+        slices.push_back(readFile(slicePath(dir.file(name), n)));
+    return slices;
+}
+
+std::vector<std::size_t> lineCounts(const std::vector<std::string>& slices)
+{
+    std::vector<std::size_t> counts;
+    for (const std::string& slice : slices)
+        counts.push_back(cutLines(slice).size());
+    return counts;
+}
+
+// `count` distinct lines of `length` characters each.
+std::vector<std::string> numberedLines(std::size_t count, std::size_t length)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string line = std::to_string(i);
+        line.resize(length, static_cast<char>('a' + i % 26));
+        lines.push_back(line.substr(0, length));
+    }
+    return lines;
+}
+
+std::string joinLf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST(SlicePath, NumberStandsBeforeTheFileName)
+{
+    struct Case {
+        const char* source;
+        int number;
+        const char* slice;
+    };
+    const Case cases[] = {
+        {"/home/me/big.txt", 0, "/home/me/0big.txt"},
+        {"/home/me/big.txt", 10, "/home/me/10big.txt"},
+        {"C:\\Texts\\big.txt", 2, "C:\\Texts\\2big.txt"},
+        {"C:big.txt", 3, "C:3big.txt"},
+        {"big.txt", 1, "1big.txt"},
+        {"dir/sub\\big.txt", 4, "dir/sub\\4big.txt"},
+        {"dir.d/noext", 5, "dir.d/5noext"},
+        {"dir/", 6, "dir/6"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(slicePath(c.source, c.number), c.slice) << c.source;
+}
+
+TEST(Split, SlicesByLineCountAndTextLength)
+{
+    struct Case {
+        std::size_t lines;
+        std::size_t length;
+        std::vector<std::size_t> sliceLines;
+    };
+    const Case cases[] = {
+        {0, 10, {0}},          {1000, 10, {1000}},   {1001, 10, {1000, 1}}, {2500, 10, {1000, 1000, 500}},
+        {700, 100, {642, 58}}, {1001, 0, {1000, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.length));
+        TempDir dir;
+        const std::vector<std::string> lines = numberedLines(c.lines, c.length);
+        const std::string source = joinLf(lines);
+        writeFile(dir.file("big.txt"), source);
+
+        const SplitResult result = splitTextFile(dir.file("big.txt"));
+
+        const std::vector<std::string> slices = readSlices(dir, "big.txt");
+        EXPECT_EQ(lineCounts(slices), c.sliceLines);
+        EXPECT_EQ(slices, expectedSlices(lines));
+        EXPECT_TRUE(result.sourceRead);
+        EXPECT_FALSE(result.writeFailed);
+        EXPECT_EQ(result.slicesWritten, static_cast<int>(c.sliceLines.size()));
+        EXPECT_EQ(result.reportedSlices, static_cast<int>(c.sliceLines.size()));
+        EXPECT_EQ(result.firstUnwrittenLine, 0u);
+        EXPECT_EQ(splitOutcomeText(result), std::to_string(c.sliceLines.size()) + " file(s) have been created.");
+        EXPECT_EQ(readFile(dir.file("big.txt")), source);
+    }
+}
+
+TEST(Split, SevenHundredLinesOfHundredCharsFillTheFirstSliceTo65484Bytes)
+{
+    TempDir dir;
+    writeFile(dir.file("big.txt"), joinLf(numberedLines(700, 100)));
+    splitTextFile(dir.file("big.txt"));
+    EXPECT_EQ(readFile(dir.file("0big.txt")).size(), 65484u);
+    EXPECT_EQ(readFile(dir.file("1big.txt")).size(), 58u * 102u);
+}
+
+TEST(Split, TextLimitIsTestedOnTheRunningTotal)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> lengths;
+        std::vector<std::size_t> sliceLines;
+    };
+    const Case cases[] = {
+        {"next line lands exactly on 65536", {30000, 30000, 5532}, {3}},
+        {"next line lands on 65537", {30000, 30000, 5533}, {2, 1}},
+        {"one line of 65536 fits an empty slice", {65536}, {1}},
+        {"one line of 65537 leaves slice 0 empty", {65537}, {0, 1}},
+        {"empty line after 65534 still fits", {65534, 0}, {2}},
+        {"empty line after 65535 does not", {65535, 0}, {1, 1}},
+        {"long first line", {70000, 3, 4}, {0, 1, 2}},
+        {"long line in the middle", {5, 6, 70000, 7}, {2, 1, 1}},
+        {"two long lines", {70000, 80000}, {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < c.lengths.size(); ++i)
+            lines.emplace_back(c.lengths[i], static_cast<char>('a' + i));
+        writeFile(dir.file("big.txt"), joinLf(lines));
+
+        splitTextFile(dir.file("big.txt"));
+
+        const std::vector<std::string> slices = readSlices(dir, "big.txt");
+        EXPECT_EQ(lineCounts(slices), c.sliceLines);
+        EXPECT_EQ(slices, expectedSlices(lines));
+    }
+}
+
+TEST(Split, EmptyLinesCountAsLinesOfTwoBytes)
+{
+    TempDir dir;
+    writeFile(dir.file("big.txt"), std::string(1001, '\n'));
+    splitTextFile(dir.file("big.txt"));
+    std::string fullSlice;
+    for (int i = 0; i < 1000; ++i)
+        fullSlice += "\r\n";
+    EXPECT_EQ(readSlices(dir, "big.txt"), (std::vector<std::string>{fullSlice, "\r\n"}));
+}
+
+TEST(Split, LinesEndAtCrLfLoneCrLoneLfAndTheTextAtItsFirstNul)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string slice;
+    };
+    const Case cases[] = {
+        {"CR LF", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"lone CR and lone LF", "a\rb\nc", "a\r\nb\r\nc\r\n"},
+        {"LF then CR is two breaks", "a\n\rb", "a\r\n\r\nb\r\n"},
+        {"CR CR LF", "a\r\r\nb", "a\r\n\r\nb\r\n"},
+        {"break at the end adds no line", "a\r", "a\r\n"},
+        {"empty lines between breaks", "\r\n\r\n", "\r\n\r\n"},
+        {"NUL ends the text", std::string("a\nb\0c\nd", 7), "a\r\nb\r\n"},
+        {"NUL at the start", std::string("\0abc", 4), ""},
+        {"bytes are copied unchanged", "caf\xE9 \xC3\xA9\x81\n", "caf\xE9 \xC3\xA9\x81\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("t.txt"), c.source);
+        const SplitResult result = splitTextFile(dir.file("t.txt"));
+        EXPECT_EQ(result.slicesWritten, 1);
+        EXPECT_EQ(readSlices(dir, "t.txt"), std::vector<std::string>{c.slice});
+    }
+}
+
+TEST(Split, LinesAcrossReadBoundariesAreCutAsInOnePiece)
+{
+    const std::vector<std::string> sources = {
+        "a\r\nb",
+        "\r\n\r\n",
+        "a\r\rb\n\nc",
+        "abc\r",
+        "\r",
+        "\n",
+        "abcdefghij",
+        "abc\r\ndef\r",
+        std::string("x\0y\r\nz", 6),
+        std::string("abcdefg\0", 8),
+        "\r\n",
+        "\n\r\n\r",
+        "longer line here\r\nand another\rand one more\n",
+    };
+    for (std::size_t bufferSize : {1u, 2u, 3u, 4u, 5u, 7u, 64u}) {
+        for (const std::string& source : sources) {
+            SCOPED_TRACE("buffer " + std::to_string(bufferSize) + ", source " + testing::PrintToString(source));
+            TempDir dir;
+            writeFile(dir.file("s.txt"), source);
+            splitTextFile(dir.file("s.txt"), {}, bufferSize);
+            EXPECT_EQ(readSlices(dir, "s.txt"), expectedSlices(cutLines(source)));
+        }
+    }
+}
+
+TEST(Split, RandomTextsWithSmallReadPiecesMatchTheLineRules)
+{
+    std::mt19937 rng(2024);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' '};
+    for (int round = 0; round < 200; ++round) {
+        std::string source(std::uniform_int_distribution<std::size_t>(0, 120)(rng), 'x');
+        for (char& c : source)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet - 1)(rng)];
+        if (round % 10 == 0 && !source.empty())
+            source[source.size() / 2] = '\0';
+        const std::size_t bufferSize = std::uniform_int_distribution<std::size_t>(1, 16)(rng);
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        writeFile(dir.file("s.txt"), source);
+        splitTextFile(dir.file("s.txt"), {}, bufferSize);
+        ASSERT_EQ(readSlices(dir, "s.txt"), expectedSlices(cutLines(source)));
+    }
+}
+
+TEST(Split, CrLfOnTheFullSizeReadBoundaryAndLinesLongerThanABuffer)
+{
+    // A CR as the last byte of the first read and its LF first in the next, a
+    // line across the second boundary, then a line longer than a whole read.
+    const std::size_t piece = kSplitReadBufferSize;
+    std::string source;
+    while (source.size() < piece - 1)
+        source += std::string(std::min<std::size_t>(40, piece - 1 - source.size()), 'w') + "\n";
+    source.back() = 'w';
+    source += "\r\n";
+    ASSERT_EQ(source[piece - 1], '\r');
+    while (source.size() < 2 * piece - 10)
+        source += std::string(50, 'v') + "\r\n";
+    source += std::string(100, 'c') + "\r";
+    source += std::string(piece + piece / 2, 'L') + "\n";
+    source += "last";
+    const std::vector<std::string> expected = expectedSlices(cutLines(source));
+
+    TempDir dir;
+    writeFile(dir.file("big.txt"), source);
+    const SplitResult result = splitTextFile(dir.file("big.txt"));
+    EXPECT_EQ(result.slicesWritten, static_cast<int>(expected.size()));
+    EXPECT_EQ(readSlices(dir, "big.txt"), expected);
+}
+
+TEST(Split, SliceTenIsNamedWithoutLeadingZeros)
+{
+    TempDir dir;
+    writeFile(dir.file("big.txt"), joinLf(numberedLines(10001, 3)));
+    splitTextFile(dir.file("big.txt"));
+    EXPECT_EQ(listFolder(dir.path()),
+              (std::vector<std::string>{"0big.txt", "10big.txt", "1big.txt", "2big.txt", "3big.txt", "4big.txt",
+                                        "5big.txt", "6big.txt", "7big.txt", "8big.txt", "9big.txt", "big.txt"}));
+    EXPECT_EQ(readFile(dir.file("10big.txt")), numberedLines(10001, 3).back() + "\r\n");
+}
+
+TEST(Split, ExistingSliceFileIsReplaced)
+{
+    TempDir dir;
+    writeFile(dir.file("0big.txt"), std::string(5000, 'o'));
+    writeFile(dir.file("big.txt"), "new\n");
+    splitTextFile(dir.file("big.txt"));
+    EXPECT_EQ(readFile(dir.file("0big.txt")), "new\r\n");
+}
+
+TEST(Split, PackedDictionaryIsSplitAsTextUpToItsFirstNul)
+{
+    TempDir dir;
+    writeFile(dir.file("words.OVD"), std::string("\x01\x02\x03\r\nab\0cd", 10));
+    splitTextFile(dir.file("words.OVD"));
+    EXPECT_EQ(readFile(dir.file("0words.OVD")), "\x01\x02\x03\r\nab\r\n");
+}
+
+TEST(Split, UnreadableSourceWritesNothing)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder.txt").c_str(), 0700), 0);
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {{dir.file("missing.txt"), ENOENT}, {dir.file("folder.txt"), EISDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool loopEnded = false;
+        SplitCallbacks callbacks;
+        callbacks.loopEnded = [&] { loopEnded = true; };
+        const SplitResult result = splitTextFile(c.path, callbacks);
+        EXPECT_FALSE(result.sourceRead);
+        EXPECT_EQ(result.readError, c.error);
+        EXPECT_EQ(result.slicesWritten, 0);
+        EXPECT_FALSE(loopEnded);
+    }
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"folder.txt"});
+}
+
+TEST(Split, CallbacksComeBeforeEachSliceInTheLoopThenAtItsEnd)
+{
+    TempDir dir;
+    writeFile(dir.file("big.txt"), joinLf(numberedLines(2500, 10)));
+    std::vector<std::string> events;
+    SplitCallbacks callbacks;
+    callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
+    callbacks.writeFailed = [&](const std::string& path, int) { events.push_back("failed " + path); };
+    callbacks.loopEnded = [&] { events.push_back("loop ended"); };
+    splitTextFile(dir.file("big.txt"), callbacks);
+    EXPECT_EQ(events, (std::vector<std::string>{"save 0", "save 1", "loop ended"}));
+}
+
+// ---- write failures ----
+
+// The slice file whose writes fail, and how many of its attempts fail.
+struct FailPlan {
+    std::string name;
+    int failures = 0;
+    bool atOpen = false;
+};
+FailPlan g_plan;
+int g_failingFd = -1;
+
+bool plannedToFail(const char* path)
+{
+    const std::string p = path;
+    const std::string suffix = "/" + g_plan.name;
+    return g_plan.failures > 0 && p.size() >= suffix.size() &&
+           p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int failingOpen(const char* path, int flags, mode_t mode)
+{
+    if (plannedToFail(path) && g_plan.atOpen) {
+        --g_plan.failures;
+        errno = ENOSPC;
+        return -1;
+    }
+    const int fd = systemFileOps().open(path, flags, mode);
+    if (fd >= 0 && plannedToFail(path)) {
+        --g_plan.failures;
+        g_failingFd = fd;
+    }
+    return fd;
+}
+
+ssize_t failingWrite(int fd, const void* data, std::size_t size)
+{
+    if (fd == g_failingFd) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return systemFileOps().write(fd, data, size);
+}
+
+int trackingClose(int fd)
+{
+    if (fd == g_failingFd)
+        g_failingFd = -1;
+    return systemFileOps().close(fd);
+}
+
+FileOps failingOps()
+{
+    FileOps ops = systemFileOps();
+    ops.open = failingOpen;
+    ops.write = failingWrite;
+    ops.close = trackingClose;
+    return ops;
+}
+
+TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWritten)
+{
+    // 2500 lines: slice 0 holds lines 1-1000, slice 1 lines 1001-2000, slice 2 the rest.
+    struct Case {
+        const char* name;
+        FailPlan plan;
+        std::vector<std::string> events;
+        std::vector<std::string> written; // names of the slices that hold their lines
+        int slicesWritten;
+        std::size_t firstUnwrittenLine;
+    };
+    const std::vector<Case> cases = {
+        {"slice in the loop fails twice",
+         {"1big.txt", 99, false},
+         {"save 0", "save 1", "failed 1big.txt", "loop ended", "failed 1big.txt"},
+         {"0big.txt"},
+         1,
+         1001},
+        {"slice in the loop fails once, written after the loop",
+         {"1big.txt", 1, false},
+         {"save 0", "save 1", "failed 1big.txt", "loop ended"},
+         {"0big.txt", "1big.txt"},
+         2,
+         2001},
+        {"first slice fails twice",
+         {"0big.txt", 99, false},
+         {"save 0", "failed 0big.txt", "loop ended", "failed 0big.txt"},
+         {},
+         0,
+         1},
+        {"first slice fails once",
+         {"0big.txt", 1, false},
+         {"save 0", "failed 0big.txt", "loop ended"},
+         {"0big.txt"},
+         1,
+         1001},
+        {"last slice fails",
+         {"2big.txt", 99, false},
+         {"save 0", "save 1", "loop ended", "failed 2big.txt"},
+         {"0big.txt", "1big.txt"},
+         2,
+         2001},
+        {"slice cannot be created",
+         {"1big.txt", 99, true},
+         {"save 0", "save 1", "failed 1big.txt", "loop ended", "failed 1big.txt"},
+         {"0big.txt"},
+         1,
+         1001},
+    };
+    const std::vector<std::string> lines = numberedLines(2500, 10);
+    const std::string source = joinLf(lines);
+    const std::vector<std::string> slices = expectedSlices(lines);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir.file("big.txt"), source);
+        std::vector<std::string> events;
+        SplitCallbacks callbacks;
+        callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
+        callbacks.writeFailed = [&](const std::string& path, int error) {
+            EXPECT_EQ(error, ENOSPC);
+            events.push_back("failed " + path.substr(dir.path().size() + 1));
+        };
+        callbacks.loopEnded = [&] { events.push_back("loop ended"); };
+
+        SplitResult result;
+        {
+            g_plan = c.plan;
+            test::ScopedFileOps ops(failingOps());
+            result = splitTextFile(dir.file("big.txt"), callbacks);
+        }
+
+        EXPECT_EQ(events, c.events);
+        EXPECT_TRUE(result.sourceRead);
+        EXPECT_TRUE(result.writeFailed);
+        EXPECT_EQ(result.slicesWritten, c.slicesWritten);
+        EXPECT_EQ(result.reportedSlices, c.slicesWritten);
+        EXPECT_EQ(result.firstUnwrittenLine, c.firstUnwrittenLine);
+        EXPECT_EQ(splitOutcomeText(result), std::to_string(c.slicesWritten) +
+                                                " file(s) have been created. Nothing was written from line " +
+                                                std::to_string(c.firstUnwrittenLine) + " of the source on.");
+        for (const std::string& name : c.written) {
+            const int number = std::stoi(name);
+            EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(number)]) << name;
+        }
+        for (const std::string& name : listFolder(dir.path())) {
+            if (name != "big.txt" && std::find(c.written.begin(), c.written.end(), name) == c.written.end()) {
+                EXPECT_EQ(readFile(dir.file(name)), "") << name << " holds lines although its write failed";
+            }
+        }
+        EXPECT_EQ(readFile(dir.file("big.txt")), source);
+    }
+}
+
+TEST(SplitWriteFailure, EmptySourceWhoseSliceCannotBeCreatedLosesNoLine)
+{
+    TempDir dir;
+    writeFile(dir.file("empty.txt"), "");
+    SplitResult result;
+    {
+        g_plan = {"0empty.txt", 99, true};
+        test::ScopedFileOps ops(failingOps());
+        result = splitTextFile(dir.file("empty.txt"));
+    }
+    EXPECT_TRUE(result.writeFailed);
+    EXPECT_EQ(result.slicesWritten, 0);
+    EXPECT_EQ(result.firstUnwrittenLine, 0u);
+    EXPECT_EQ(splitOutcomeText(result), "0 file(s) have been created. A slice could not be written.");
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"empty.txt"});
+}
+
+} // namespace
+} // namespace lexido
