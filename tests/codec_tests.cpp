@@ -9,6 +9,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -578,4 +579,38 @@ TEST(SafeWriting, MissingFolderOrEmptyNameCreatesNothing)
     EXPECT_FALSE(PackTextFile("", ""));
     EXPECT_FALSE(PackTextFile(dir.path(), ""));
     EXPECT_TRUE(lexido::test::listFolder(dir.path()).empty());
+}
+
+TEST(SafeWriting, FullDiskLeavesTheTargetIntact)
+{
+    // A real full disk: a 64 KiB tmpfs, where one can be mounted (root).
+    lexido::test::TempDir dir;
+    if (mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here: " << systemErrorText(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dir.path()};
+
+    const std::string path = dir.file("words.OVD");
+    ASSERT_TRUE(PackTextFile(path, "kept\r\n"));
+    const std::string before = lexido::test::readFile(path);
+    // Fill what is left of the disk.
+    {
+        const std::string filler(4096, 'x');
+        FILE* f = std::fopen(dir.file("filler").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        while (std::fwrite(filler.data(), 1, filler.size(), f) == filler.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    std::mt19937 rng(11);
+    std::string text;
+    while (text.size() < 200000)
+        text += std::to_string(rng()) + "\r\n";
+    const PackResult r = packTextFile(path, text);
+    EXPECT_EQ(r.status, PackStatus::WriteFailed);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(lexido::test::readFile(path), before);
+    EXPECT_EQ(lexido::test::listFolder(dir.path()), (std::vector<std::string>{"filler", "words.OVD"}));
 }
