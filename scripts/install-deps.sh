@@ -16,6 +16,12 @@ packages=(
     zlib1g-dev
     qt6-base-dev
     pkg-config
+    libx11-dev
+    libxtst-dev
+    xvfb
+    xauth
+    openbox
+    x11-utils
 )
 
 missing=()

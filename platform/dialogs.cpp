@@ -1,0 +1,319 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace lexido::platform {
+namespace {
+
+QString& titleStore()
+{
+    static QString title = QStringLiteral("Lexido");
+    return title;
+}
+
+DialogScript*& activeScript()
+{
+    static DialogScript* script = nullptr;
+    return script;
+}
+
+DialogIcon iconOf(unsigned style)
+{
+    switch (style & 0xF0) {
+    case MB_ICONHAND:
+        return DialogIcon::Stop;
+    case MB_ICONQUESTION:
+        return DialogIcon::Question;
+    case MB_ICONWARNING:
+        return DialogIcon::Warning;
+    case MB_ICONINFORMATION:
+        return DialogIcon::Information;
+    default:
+        return DialogIcon::None;
+    }
+}
+
+DialogButtons buttonsOf(unsigned style)
+{
+    switch (style & 0x0F) {
+    case MB_YESNOCANCEL:
+        return DialogButtons::YesNoCancel;
+    case MB_YESNO:
+        return DialogButtons::YesNo;
+    default:
+        return DialogButtons::Ok;
+    }
+}
+
+// What closing a box without a button means.
+int dismissAnswer(DialogButtons buttons)
+{
+    switch (buttons) {
+    case DialogButtons::YesNoCancel:
+        return IDCANCEL;
+    case DialogButtons::YesNo:
+        return IDNO;
+    case DialogButtons::Ok:
+        break;
+    }
+    return IDOK;
+}
+
+QMessageBox::Icon qtIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information:
+        return QMessageBox::Information;
+    case DialogIcon::Warning:
+        return QMessageBox::Warning;
+    case DialogIcon::Question:
+        return QMessageBox::Question;
+    case DialogIcon::Stop:
+        return QMessageBox::Critical;
+    case DialogIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIcon icon, DialogButtons buttons)
+{
+    QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    switch (buttons) {
+    case DialogButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case DialogButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case DialogButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    if (!owner)
+        box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Ok:
+        return IDOK;
+    default:
+        return dismissAnswer(buttons);
+    }
+}
+
+// "Text Files|*.TXT|Orvel Dictionaries|*.OVD" -> "Text Files (*.TXT)", ...
+QStringList qtFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    return filters;
+}
+
+} // namespace
+
+QString applicationTitle()
+{
+    return titleStore();
+}
+
+void setApplicationTitle(const QString& title)
+{
+    titleStore() = title;
+}
+
+void ShowMessage(const QString& text)
+{
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Message;
+    shown.caption = applicationTitle();
+    shown.text = text;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        return;
+    }
+    runBox(QApplication::activeWindow(), text, shown.caption, DialogIcon::None, DialogButtons::Ok);
+}
+
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style)
+{
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Box;
+    shown.caption = caption;
+    shown.text = text;
+    shown.icon = iconOf(style);
+    shown.buttons = buttonsOf(style);
+    shown.hadOwner = owner != nullptr;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        if (shown.buttons == DialogButtons::Ok)
+            return IDOK;
+        if (std::optional<int> answer = script->takeBox())
+            return *answer;
+        script->noteUnanswered();
+        return dismissAnswer(shown.buttons);
+    }
+    return runBox(owner, text, caption, shown.icon, shown.buttons);
+}
+
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
+{
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Input;
+    shown.caption = caption;
+    shown.text = prompt;
+    shown.defaultText = defaultText;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        if (std::optional<std::optional<QString>> answer = script->takeInput())
+            return answer->has_value() ? (*answer)->left(255) : defaultText;
+        script->noteUnanswered();
+        return defaultText;
+    }
+
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    auto* edit = new QLineEdit(defaultText, &dialog);
+    edit->setMaxLength(255);
+    edit->selectAll();
+    label->setBuddy(edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(320);
+    return dialog.exec() == QDialog::Accepted ? edit->text() : defaultText;
+}
+
+OpenDialog::OpenDialog()
+    : title(QStringLiteral("Merge - Please choose a file"))
+    , filter(QStringLiteral("Text Files|*.TXT|Orvel Dictionaries|*.OVD"))
+{
+}
+
+bool OpenDialog::execute(QWidget* owner)
+{
+    const QStringList filters = qtFilters(filter);
+    const int index = std::clamp(filterIndex, 1, std::max(1, static_cast<int>(filters.size())));
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Open;
+    shown.caption = title;
+    shown.defaultText = fileName;
+    shown.filters = filters;
+    shown.filterIndex = index;
+    shown.hadOwner = owner != nullptr;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        std::optional<std::optional<QString>> answer = script->takeOpen();
+        if (!answer) {
+            script->noteUnanswered();
+            return false;
+        }
+        if (!answer->has_value())
+            return false;
+        fileName = **answer;
+        return true;
+    }
+
+    // Qt's own dialog, the same on every desktop; patterns match whatever
+    // the case of the names ("words.txt" as "WORDS.TXT").
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty())
+        dialog.selectNameFilter(filters[index - 1]);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    if (chosen >= 0)
+        filterIndex = chosen + 1;
+    return true;
+}
+
+DialogScript::DialogScript()
+    : m_previous(activeScript())
+{
+    activeScript() = this;
+}
+
+DialogScript::~DialogScript()
+{
+    activeScript() = m_previous;
+}
+
+DialogScript* DialogScript::active()
+{
+    return activeScript();
+}
+
+void DialogScript::answerBox(int id)
+{
+    m_boxes.push_back(id);
+}
+
+void DialogScript::answerInput(std::optional<QString> text)
+{
+    m_inputs.push_back(std::move(text));
+}
+
+void DialogScript::answerOpen(std::optional<QString> path)
+{
+    m_opens.push_back(std::move(path));
+}
+
+std::optional<int> DialogScript::takeBox()
+{
+    if (m_boxes.empty())
+        return std::nullopt;
+    int id = m_boxes.front();
+    m_boxes.pop_front();
+    return id;
+}
+
+std::optional<std::optional<QString>> DialogScript::takeInput()
+{
+    if (m_inputs.empty())
+        return std::nullopt;
+    auto v = std::move(m_inputs.front());
+    m_inputs.pop_front();
+    return v;
+}
+
+std::optional<std::optional<QString>> DialogScript::takeOpen()
+{
+    if (m_opens.empty())
+        return std::nullopt;
+    auto v = std::move(m_opens.front());
+    m_opens.pop_front();
+    return v;
+}
+
+} // namespace lexido::platform

@@ -1,0 +1,122 @@
+#pragma once
+
+// Every dialog of the program goes through here: plain message boxes, the
+// system-style boxes with icons and Yes/No/Cancel, the input box and the open
+// dialog. The real implementation shows Qt dialogs; a test installs a
+// DialogScript, which answers in advance and records what would have been
+// shown, so that no test ever blocks on a dialog.
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace lexido::platform {
+
+// Style bits of the system-style box, as the callers give them.
+constexpr unsigned MB_OK = 0x0000;
+constexpr unsigned MB_YESNOCANCEL = 0x0003;
+constexpr unsigned MB_YESNO = 0x0004;
+constexpr unsigned MB_ICONHAND = 0x0010;  // stop
+constexpr unsigned MB_ICONQUESTION = 0x0020;
+constexpr unsigned MB_ICONWARNING = 0x0030;
+constexpr unsigned MB_ICONINFORMATION = 0x0040;
+constexpr unsigned MB_TASKMODAL = 0x2000;
+
+// Answers of the system-style box.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+enum class DialogIcon { None, Information, Warning, Question, Stop };
+enum class DialogButtons { Ok, YesNo, YesNoCancel };
+
+// What one dialog showed, for tests.
+struct ShownDialog {
+    enum class Kind { Message, Box, Input, Open };
+    Kind kind = Kind::Message;
+    QString caption;
+    QString text;          // message, or the input box's prompt
+    DialogIcon icon = DialogIcon::None;
+    DialogButtons buttons = DialogButtons::Ok;
+    QString defaultText;   // input box: the preset text; open dialog: the preset file name
+    QStringList filters;   // open dialog: its filter entries ("Text Files (*.TXT)", ...)
+    int filterIndex = 0;   // open dialog: the entry active when it opened
+    bool hadOwner = false; // the box was shown over a window
+};
+
+// The title of the application: the plain boxes' caption ("Lexido").
+QString applicationTitle();
+void setApplicationTitle(const QString& title);
+
+// The plain message box: the text, an OK button, no icon, the application
+// title as caption.
+void ShowMessage(const QString& text);
+
+// The system-style box. `style` combines one button set and one icon of the
+// MB_ values above; returns IDOK, IDYES, IDNO or IDCANCEL (closing the box
+// gives IDCANCEL, or IDNO where there is no Cancel button). `owner` may be
+// null.
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned style);
+
+// The input box: caption, prompt and an edit field of at most 255 characters
+// preset with `defaultText`. Returns the edited text on OK and `defaultText`
+// on Cancel or close.
+QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
+
+// The program's one open dialog (`OpenDialog1`): it remembers the last file
+// and filter entry chosen within the run, whichever command used it.
+class OpenDialog {
+public:
+    OpenDialog();
+    QString title;    // "Merge - Please choose a file"
+    QString filter;   // "Text Files|*.TXT|Orvel Dictionaries|*.OVD"
+    QString fileName; // the last file chosen (full path), empty at first
+    int filterIndex = 1;  // 1-based, as the filter's entries are counted
+
+    // Runs the dialog modally; true with fileName set when a file was chosen.
+    bool execute(QWidget* owner);
+};
+
+// Answers dialogs in place of the user while it lives, and records them.
+// Answers are taken in the order they were queued, each by the next dialog
+// of its kind; a dialog with no answer queued is recorded as unanswered and
+// answered with Cancel (or No, or OK where that is the only button).
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    void answerBox(int id);                          // next MessageBox
+    void answerInput(std::optional<QString> text);   // next InputBox; nullopt: Cancel
+    void answerOpen(std::optional<QString> path);    // next OpenDialog; nullopt: Cancel
+
+    const std::vector<ShownDialog>& shown() const { return m_shown; }
+    int unanswered() const { return m_unanswered; }
+    void clear() { m_shown.clear(); }
+
+    // Used by the dialogs themselves.
+    static DialogScript* active();
+    void record(const ShownDialog& dialog) { m_shown.push_back(dialog); }
+    std::optional<int> takeBox();
+    std::optional<std::optional<QString>> takeInput();
+    std::optional<std::optional<QString>> takeOpen();
+    void noteUnanswered() { ++m_unanswered; }
+
+private:
+    std::deque<int> m_boxes;
+    std::deque<std::optional<QString>> m_inputs;
+    std::deque<std::optional<QString>> m_opens;
+    std::vector<ShownDialog> m_shown;
+    int m_unanswered = 0;
+    DialogScript* m_previous = nullptr;
+};
+
+} // namespace lexido::platform
