@@ -87,7 +87,10 @@ QMessageBox::Icon qtIcon(DialogIcon icon)
 
 int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIcon icon, DialogButtons buttons)
 {
-    QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, owner);
+    // Qt shows the application name in place of an empty title; a blank
+    // keeps the caption bar empty.
+    const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
+    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
     switch (buttons) {
     case DialogButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -302,18 +305,22 @@ std::optional<std::optional<QString>> DialogScript::takeInput()
 {
     if (m_inputs.empty())
         return std::nullopt;
-    auto v = std::move(m_inputs.front());
+    std::optional<QString> answer;
+    if (m_inputs.front())
+        answer = *m_inputs.front();
     m_inputs.pop_front();
-    return v;
+    return std::optional<std::optional<QString>>(answer);
 }
 
 std::optional<std::optional<QString>> DialogScript::takeOpen()
 {
     if (m_opens.empty())
         return std::nullopt;
-    auto v = std::move(m_opens.front());
+    std::optional<QString> answer;
+    if (m_opens.front())
+        answer = *m_opens.front();
     m_opens.pop_front();
-    return v;
+    return std::optional<std::optional<QString>>(answer);
 }
 
 } // namespace lexido::platform

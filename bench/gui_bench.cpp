@@ -1,0 +1,57 @@
+// The editor window on a dictionary of 50,000 lemmata: one keystroke in the
+// finder (the search, the selection and the view's update of it).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <cstdlib>
+
+#include "base/cp1252.h"
+#include "base/localetext.h"
+#include "benchdata.h"
+#include "editor/lexidoedit.h"
+
+namespace {
+
+void BM_FinderKeystroke(benchmark::State& state)
+{
+    const lexido::bench::WordList list = lexido::bench::makeWordList();
+    lexido::TLexidoEdit editor(nullptr);
+    editor.lemmata().setText(list.sortedText);
+    editor.lemmataReplaced();
+    editor.show();
+    QCoreApplication::processEvents();
+
+    // Words typed letter by letter, as a user looks them up.
+    std::vector<QString> keystrokes;
+    for (std::size_t i = 0; i < list.lemmata.size() && keystrokes.size() < 4000; i += 97) {
+        const QString word = QString::fromStdU16String(lexido::cp1252ToUtf16(list.lemmata[i]));
+        for (qsizetype n = 1; n <= word.size(); ++n)
+            keystrokes.push_back(word.left(n));
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        editor.Edit1->setText(keystrokes[k]);
+        QCoreApplication::processEvents();
+        k = (k + 1) % keystrokes.size();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FinderKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    lexido::setCollationLocale("en_US");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

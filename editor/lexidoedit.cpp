@@ -1,0 +1,417 @@
+#include "editor/lexidoedit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFocusEvent>
+#include <QFont>
+#include <QFrame>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <string_view>
+
+#include "base/cp1252.h"
+#include "codec/packedfile.h"
+#include "editor/lemmalistmodel.h"
+#include "helpers/messageboxes.h"
+#include "platform/dialogs.h"
+
+namespace lexido {
+namespace {
+
+constexpr int kClientWidth = 231;
+constexpr int kClientHeight = 273;
+constexpr int kItemHeight = 13;
+// The layout was drawn for an 8-point font at 96 dots per inch.
+constexpr int kFontPixels = 11;
+
+const char* const kFinderHint = "Word to find";
+const char* const kDuplicateMessage = "Lemma already persent";
+
+QString toQString(std::string_view cp1252)
+{
+    return QString::fromStdU16String(cp1252ToUtf16(cp1252));
+}
+
+// A path as the user reads it (file names are bytes in the system's encoding).
+QString displayPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// The hourglass over the whole program while it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A text typed by the user as a lemma: Windows-1252 bytes, or nothing when
+// the text cannot be one (the user has then been told why).
+std::optional<std::string> lemmaFromInput(const QString& typed)
+{
+    const QByteArray utf8 = typed.toUtf8();
+    Cp1252Conversion converted = utf8ToCp1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    if (!converted.ok) {
+        platform::ShowMessage(QString::fromStdString(describeCp1252Failure(converted)));
+        return std::nullopt;
+    }
+    // A lemma is one line of the dictionary's text: a line break (or a NUL,
+    // which ends the text) inside it would split it or cut the list short.
+    if (converted.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+        platform::ShowMessage(QStringLiteral("A lemma cannot hold a line break."));
+        return std::nullopt;
+    }
+    return std::move(converted.text);
+}
+
+void warn(QWidget* owner, const QString& text)
+{
+    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(left, 4, 55, 21);
+    // Enter in the finder must not press a button behind the user's back.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
+    : QDialog(mainWindow), m_model(new LemmaListModel(m_lemmata, this)), m_mainWindow(mainWindow)
+{
+    setObjectName(QStringLiteral("LexidoEdit"));
+    setWindowTitle(QStringLiteral("LexidoEdit"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setSizeGripEnabled(false);
+    // Modal however it is shown: the main window takes no input meanwhile.
+    setModal(true);
+    QFont small = font();
+    small.setPixelSize(kFontPixels);
+    setFont(small);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(29);
+    // The lowered inner bevel, two pixels in from the panel's edge.
+    auto* bevel = new QFrame(Panel1);
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    bevel->setLineWidth(1);
+    bevel->setGeometry(2, 2, kClientWidth - 4, 29 - 4);
+    SaveButton = makeButton(QStringLiteral("&Save"), 4, Panel1);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    SaveButton->setEnabled(false);
+    AddButton = makeButton(QStringLiteral("&Add"), 60, Panel1);
+    AddButton->setObjectName(QStringLiteral("AddButton"));
+    DeleteButton = makeButton(QStringLiteral("&Delete"), 116, Panel1);
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    ModifyButton = makeButton(QStringLiteral("&Modify"), 172, Panel1);
+    ModifyButton->setObjectName(QStringLiteral("ModifyButton"));
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(36);
+    Label3 = new QLabel(QStringLiteral("Lemma &Finder"), Panel2);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->move(0, 0);
+    Label3->adjustSize();
+    Edit1 = new QLineEdit(QString::fromLatin1(kFinderHint), Panel2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(0, 16, kClientWidth, 20);
+    Label3->setBuddy(Edit1);
+
+    ListBox1 = new QListView(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setModel(m_model);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->setTextElideMode(Qt::ElideNone);
+    m_model->setRowHeight(kItemHeight);
+
+    Label1 = new QLabel(QStringLiteral("Label1"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setWordWrap(true);
+    Label2 = new QLabel(QStringLiteral("Label2"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setWordWrap(true);
+
+    // Panels at the top, the labels at the bottom growing with their wrapped
+    // text, the list in between.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(Panel2);
+    layout->addWidget(ListBox1, 1);
+    layout->addWidget(Label1);
+    layout->addWidget(Label2);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    setTabOrder(ListBox1, SaveButton);
+    setTabOrder(SaveButton, AddButton);
+    setTabOrder(AddButton, DeleteButton);
+    setTabOrder(DeleteButton, ModifyButton);
+    setTabOrder(ModifyButton, Edit1);
+    ListBox1->setFocus();
+
+    connect(SaveButton, &QPushButton::clicked, this, &TLexidoEdit::SaveButtonClick);
+    connect(AddButton, &QPushButton::clicked, this, &TLexidoEdit::AddButtonClick);
+    connect(DeleteButton, &QPushButton::clicked, this, &TLexidoEdit::DeleteButtonClick);
+    connect(ModifyButton, &QPushButton::clicked, this, &TLexidoEdit::ModifyButtonClick);
+    connect(Edit1, &QLineEdit::textChanged, this, &TLexidoEdit::Edit1Change);
+    Edit1->installEventFilter(this);
+    installEventFilter(this);
+}
+
+TLexidoEdit::~TLexidoEdit()
+{
+    // The view and the model go while the list they read is still there.
+    delete ListBox1;
+    delete m_model;
+}
+
+void TLexidoEdit::lemmataReplaced()
+{
+    m_model->listReplaced();
+}
+
+void TLexidoEdit::setFilePath(const std::string& path)
+{
+    m_filePath = path;
+    Label1->setText(displayPath(path));
+}
+
+bool TLexidoEdit::unsavedChanges() const
+{
+    // Enabled in itself: a disabled main window must not hide the flag.
+    return SaveButton->isEnabledTo(const_cast<TLexidoEdit*>(this));
+}
+
+int TLexidoEdit::selectedIndex() const
+{
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TLexidoEdit::setSelectedIndex(int index)
+{
+    QItemSelectionModel* selection = ListBox1->selectionModel();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_lemmata.count()) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex item = m_model->index(index);
+    selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+    ListBox1->scrollTo(item);
+}
+
+void TLexidoEdit::AddButtonClick()
+{
+    const QString typed = platform::InputBox(QStringLiteral("New lemma"), QStringLiteral("Please enter the word"), {});
+    if (typed.isEmpty())
+        return;
+    const std::optional<std::string> lemma = lemmaFromInput(typed);
+    if (!lemma)
+        return;
+    if (m_lemmata.findExact(*lemma) >= 0) {
+        platform::ShowMessage(QString::fromLatin1(kDuplicateMessage));
+        return;
+    }
+    // The selection model follows the inserted row, so the lemma selected
+    // before stays selected at its shifted row.
+    m_model->add(*lemma);
+    SaveButton->setEnabled(true);
+    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+}
+
+void TLexidoEdit::ModifyButtonClick()
+{
+    const int selected = selectedIndex();
+    if (selected < 0)
+        return;
+    const std::string old(m_lemmata.get(static_cast<std::size_t>(selected)));
+    const QString oldShown = toQString(old);
+    const QString typed = platform::InputBox(QStringLiteral("Modify lemma"), QString(), oldShown);
+    if (typed.isEmpty() || typed == oldShown)
+        return;
+    const std::optional<std::string> lemma = lemmaFromInput(typed);
+    if (!lemma || *lemma == old)
+        return;
+    if (m_lemmata.findExact(*lemma) >= 0) {
+        platform::ShowMessage(QString::fromLatin1(kDuplicateMessage));
+        return;
+    }
+    m_model->remove(static_cast<std::size_t>(selected));
+    m_model->add(*lemma);
+    setSelectedIndex(-1);
+    SaveButton->setEnabled(true);
+}
+
+void TLexidoEdit::DeleteButtonClick()
+{
+    const int selected = selectedIndex();
+    if (selected < 0)
+        return;
+    const QString question = QStringLiteral("Remove lemma \"") +
+                             toQString(m_lemmata.get(static_cast<std::size_t>(selected))) +
+                             QStringLiteral("\" from dictionary");
+    if (!AskConfirm(question, this))
+        return;
+    m_model->remove(static_cast<std::size_t>(selected));
+    setSelectedIndex(-1);
+    SaveButton->setEnabled(true);
+    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+}
+
+bool TLexidoEdit::SaveButtonClick()
+{
+    // Only the lemmata of the named file may be written over it.
+    if (!m_loadedWhole) {
+        if (m_filePath.empty())
+            warn(this, QStringLiteral("No dictionary is loaded, so there is no file to save the lemmata in. "
+                                      "Nothing was saved."));
+        else
+            warn(this, QStringLiteral("The dictionary \"") + displayPath(m_filePath) +
+                           QStringLiteral("\" did not load completely, so the list does not hold its lemmata. "
+                                          "Nothing was saved."));
+        return false;
+    }
+    PackResult result;
+    {
+        WaitCursor hourglass;
+        const std::string text = m_lemmata.text();
+        result.status = checkPackable(text);
+        if (result)
+            result = packTextFile(m_filePath, text);
+    }
+    if (!result) {
+        const QByteArray shownPath = displayPath(m_filePath).toUtf8();
+        warn(this, QString::fromStdString(describePackFailure(result, shownPath.toStdString())));
+        return false;
+    }
+    SaveButton->setEnabled(false);
+    return true;
+}
+
+void TLexidoEdit::FormActivate()
+{
+    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+}
+
+void TLexidoEdit::FormCloseQuery(bool& CanClose)
+{
+    if (!unsavedChanges())
+        return;
+    const int answer =
+        platform::MessageBox(m_mainWindow, QStringLiteral("File not saved. Save Changes?"),
+                             QStringLiteral("Confimation"), platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION);
+    switch (answer) {
+    case platform::IDYES:
+        // A save that was refused or failed keeps the editor open, with the
+        // changes, so that nothing is lost.
+        if (!SaveButtonClick())
+            CanClose = false;
+        break;
+    case platform::IDNO:
+        break;
+    default:
+        CanClose = false;
+        break;
+    }
+}
+
+void TLexidoEdit::Edit1Enter()
+{
+    if (Edit1->text() == QLatin1String(kFinderHint))
+        Edit1->setText(QString());
+}
+
+void TLexidoEdit::Edit1Change()
+{
+    const QString typed = Edit1->text();
+    if (typed.isEmpty())
+        return;
+    const QByteArray utf8 = typed.toUtf8();
+    const Cp1252Conversion text = utf8ToCp1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    // A character no lemma can hold: nothing to find.
+    if (!text.ok)
+        return;
+    const std::ptrdiff_t found = m_lemmata.finderSearch(text.text);
+    // -1: the list is empty; count(): the text sorts after every lemma, and
+    // the selection stays where it is.
+    if (found < 0 || static_cast<std::size_t>(found) >= m_lemmata.count())
+        return;
+    setSelectedIndex(static_cast<int>(found));
+}
+
+void TLexidoEdit::closeEvent(QCloseEvent* event)
+{
+    // A hidden editor (the program ending) closes without a question.
+    if (!isVisible()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose) {
+        event->ignore();
+        return;
+    }
+    // Hides the window and ends its modal showing.
+    QDialog::closeEvent(event);
+}
+
+void TLexidoEdit::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+bool TLexidoEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::FocusIn) {
+        // Entering the box, not the window coming back to the front.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Edit1Enter();
+    } else if (watched == this) {
+        if (event->type() == QEvent::KeyPress) {
+            // Escape closes the window the way its close button does, through
+            // the close query, instead of dismissing the dialog outright.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                close();
+                return true;
+            }
+        } else if (event->type() == QEvent::Show && !event->spontaneous()) {
+            // Centred on the screen at each showing.
+            if (QScreen* shownOn = m_mainWindow ? m_mainWindow->screen() : screen())
+                move(shownOn->availableGeometry().center() - rect().center());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace lexido

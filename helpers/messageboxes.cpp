@@ -1,0 +1,30 @@
+#include "helpers/messageboxes.h"
+
+#include "platform/dialogs.h"
+#include "platform/system.h"
+
+#include <QWidget>
+
+namespace lexido {
+
+void ShowLastError(const QString& caption)
+{
+    const int error = platform::lastError();
+    const std::string text = platform::errorText(error);
+    // The system's text is in the user's locale, which is UTF-8 here.
+    const QString message = text.empty() ? QString::number(error) : QString::fromLocal8Bit(text);
+    platform::MessageBox(nullptr, message, caption, platform::MB_TASKMODAL | platform::MB_ICONWARNING);
+}
+
+bool AskConfirm(const QString& question, QWidget* owner)
+{
+    if (owner) {
+        owner->raise();
+        owner->activateWindow();
+    }
+    return platform::MessageBox(owner, question, QStringLiteral("Please confirm"),
+                                platform::MB_TASKMODAL | platform::MB_ICONQUESTION | platform::MB_YESNO) ==
+           platform::IDYES;
+}
+
+} // namespace lexido

@@ -1,0 +1,76 @@
+#pragma once
+
+// The top-level windows of the desktop: listing and finding them by title,
+// raising them, giving one the keyboard focus, typing keys into the focused
+// one, and the program's own application window (an unmapped top-level
+// window that stands for the whole program, found by other instances by its
+// title).
+//
+// The real implementation talks X11 through a display connection of its own.
+// Where there is no X display (or Qt runs offscreen) it finds nothing and does
+// nothing. Tests install a FakeWindowSystem (platform/windows_fake.h).
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace lexido::platform {
+
+// A top-level window; 0 is no window.
+using WindowId = unsigned long;
+
+// Virtual-key codes of the keys that can be typed.
+constexpr unsigned VK_RETURN = 0x0D;
+constexpr unsigned VK_MENU = 0x12; // Alt
+constexpr unsigned VK_LEFT = 0x25;
+constexpr unsigned VK_UP = 0x26;
+constexpr unsigned VK_RIGHT = 0x27;
+constexpr unsigned VK_DOWN = 0x28;
+// Letters and digits are their upper-case ASCII codes ('F' = 0x46).
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Every top-level window, hidden ones included, topmost first: the
+    // children of the root and, under a window manager that puts windows into
+    // frames, the client windows in place of their frames.
+    virtual std::vector<WindowId> topLevelWindows() = 0;
+    virtual QString windowTitle(WindowId window) = 0;
+
+    // The first top-level window whose whole title equals `title`, compared
+    // without regard to case; 0 when there is none.
+    WindowId findWindow(const QString& title);
+
+    // Bring a window to the top of the window order. False when it is gone.
+    virtual bool raiseWindow(WindowId window) = 0;
+    // Make a window the one with the keyboard focus. False when it is gone.
+    virtual bool setForegroundWindow(WindowId window) = 0;
+    // The top-level window that has the keyboard focus; 0 when none.
+    virtual WindowId focusedWindow() = 0;
+
+    // Presses (keyUp false) or releases a key, by virtual-key code, as if the
+    // user had typed it; it reaches the focused window.
+    virtual void sendKey(unsigned virtualKey, bool keyUp) = 0;
+
+    // The program's application window: unmapped, never shown by a window
+    // manager, titled `title`. 0 when there is no display. Qt titles some
+    // windows of its own with the application name (its hidden client
+    // leader, windows without a title): when that name equals `title`
+    // (without regard to case), "-qt" is added to it, so that the
+    // application window is the one window of the program with that title.
+    // Best called before the first Qt window is made.
+    virtual WindowId createApplicationWindow(const QString& title) = 0;
+    virtual void setWindowTitle(WindowId window, const QString& title) = 0;
+    // Runs `handler` (on the GUI thread) each time another program raises
+    // `window`, one of our application windows.
+    virtual void setRaisedHandler(WindowId window, std::function<void()> handler) = 0;
+};
+
+// The window system in use: the X11 one unless a test installed another.
+WindowSystem& windowSystem();
+// Installs `system` in place of the X11 one; nullptr puts the X11 one back.
+void setWindowSystem(WindowSystem* system);
+
+} // namespace lexido::platform

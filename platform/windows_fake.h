@@ -1,0 +1,62 @@
+#pragma once
+
+// A window system for tests: windows are entries in a list, and every call
+// is written to a log ("raise 2", "title 1 Pellix", "key 0x12 down", ...) so
+// that a test can check what was done and in which order. Install it with
+// setWindowSystem(&fake) and put the real one back with
+// setWindowSystem(nullptr) (ScopedFakeWindows does both).
+
+#include "platform/windows.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace lexido::platform {
+
+class FakeWindowSystem : public WindowSystem {
+public:
+    struct Window {
+        WindowId id = 0;
+        QString title;
+        bool viewable = true;
+        std::function<void()> onRaised;
+    };
+
+    // Adds a top-level window at the top of the window order.
+    WindowId addWindow(const QString& title, bool viewable = true);
+    void removeWindow(WindowId window);
+    const Window* window(WindowId window) const;
+
+    QStringList log;             // every call, in order
+    std::vector<WindowId> order; // topmost first
+    WindowId focused = 0;
+
+    std::vector<WindowId> topLevelWindows() override;
+    QString windowTitle(WindowId window) override;
+    bool raiseWindow(WindowId window) override;
+    bool setForegroundWindow(WindowId window) override;
+    WindowId focusedWindow() override;
+    void sendKey(unsigned virtualKey, bool keyUp) override;
+    WindowId createApplicationWindow(const QString& title) override;
+    void setWindowTitle(WindowId window, const QString& title) override;
+    // A raise of the window by raiseWindow runs the handler at once.
+    void setRaisedHandler(WindowId window, std::function<void()> handler) override;
+
+private:
+    Window* find(WindowId window);
+    std::vector<Window> m_windows;
+    WindowId m_next = 1;
+};
+
+// Installs a FakeWindowSystem for as long as it lives.
+class ScopedFakeWindows : public FakeWindowSystem {
+public:
+    ScopedFakeWindows() { setWindowSystem(this); }
+    ~ScopedFakeWindows() override { setWindowSystem(nullptr); }
+    ScopedFakeWindows(const ScopedFakeWindows&) = delete;
+    ScopedFakeWindows& operator=(const ScopedFakeWindows&) = delete;
+};
+
+} // namespace lexido::platform

@@ -1,0 +1,189 @@
+// The dictionary file commands of the main window: create, delete, duplicate
+// and rename.
+
+#include <QFile>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codec/packedfile.h"
+#include "editor/lexidoedit.h"
+#include "helpers/messageboxes.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "shell/controls.h"
+#include "shell/form1.h"
+#include "shell/globals.h"
+
+namespace lexido {
+namespace {
+
+// The system's text for an error, as the user reads it.
+QString systemText(int error)
+{
+    const std::string text = platform::errorText(error);
+    return text.empty() ? QStringLiteral("Error %1").arg(error) : QString::fromLocal8Bit(text);
+}
+
+// A warning box: what failed, then the system's reason.
+void reportFailure(QWidget* owner, const QString& what, int error)
+{
+    platform::MessageBox(owner, what + QLatin1Char('\n') + systemText(error), platform::applicationTitle(),
+                         platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// Whether anything at all (file, folder, link) bears the path: such a name
+// cannot take a copy.
+bool nameTaken(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A free hidden name in the folder for a copy being made: the dot keeps it
+// out of the file list, and it is renamed into place once complete.
+std::string temporaryCopyPath(const std::string& folder)
+{
+    for (unsigned n = 0;; ++n) {
+        const std::string candidate =
+            folder + ".lexido-copy-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
+        if (!nameTaken(candidate))
+            return candidate;
+    }
+}
+
+QString displayPath(const std::string& path)
+{
+    return QFile::decodeName(path.c_str());
+}
+
+} // namespace
+
+void TForm1::NewFileClick()
+{
+    const QString answer = platform::InputBox(QStringLiteral("New dictionary"),
+                                              QStringLiteral("Please enter the name (no ext)"), QString());
+    if (answer.isEmpty())
+        return;
+    const std::string name = QFile::encodeName(answer).toStdString() + ".OVD";
+    const std::string path = DictionaryFolder + name;
+
+    // Packing the empty list would replace an existing dictionary: ask first.
+    if (platform::fileExists(path) && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
+                                                                 "Replace it with an empty dictionary?")
+                                                      .arg(QFile::decodeName(name.c_str())),
+                                                  this))
+        return;
+
+    m_lexidoEdit->lemmata().clear();
+    m_lexidoEdit->lemmataReplaced();
+    // The list no longer holds the file the editor names.
+    m_lexidoEdit->setLoadedWhole(false);
+
+    try {
+        const std::string text = m_lexidoEdit->lemmata().text();
+        const PackResult result = packTextFile(path, text);
+        if (!result) {
+            setPanelText(0, QStringLiteral("Unable to save"));
+            platform::MessageBox(this, QString::fromUtf8(describePackFailure(result, path)),
+                                 QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
+        }
+    } catch (const std::exception&) {
+        setPanelText(0, QStringLiteral("Unable to save"));
+        ShowLastError(QStringLiteral("Unable to save"));
+    }
+    FileListBox1->refresh();
+}
+
+void TForm1::DeleteFileClick()
+{
+    const int index = FileListBox1->itemIndex();
+    if (index < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return;
+    }
+    const QString name = FileListBox1->displayName(index);
+    const std::string path = DictionaryFolder + FileListBox1->fileName(index);
+
+    setEnabled(false);
+    if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this)) {
+        const int error = platform::deleteFile(path);
+        if (error == ENOENT)
+            platform::ShowMessage(QStringLiteral("No such file or directory"));
+        else if (error == EACCES)
+            platform::ShowMessage(QStringLiteral("Permission denied"));
+        else if (error != 0)
+            platform::ShowMessage(systemText(error));
+    }
+    setEnabled(true);
+    FileListBox1->refresh();
+    setPanelText(0, QStringLiteral("Done"));
+}
+
+void TForm1::Button5Click()
+{
+    const int index = FileListBox1->itemIndex();
+    if (index < 0)
+        return;
+    const std::string name = FileListBox1->fileName(index);
+    const std::string source = DictionaryFolder + name;
+
+    // copy of NAME, copy 2 of NAME, copy 3 of NAME, ...: the first free one.
+    std::string target;
+    for (int n = 1;; ++n) {
+        const std::string middle = n == 1 ? std::string() : std::to_string(n) + " ";
+        target = DictionaryFolder + "copy " + middle + "of " + name;
+        if (!nameTaken(target))
+            break;
+    }
+
+    // The copy is made under a hidden name and moved into place only when
+    // complete, so a failed copy never leaves a partial dictionary behind;
+    // the move never replaces a file that appeared in the meantime.
+    const std::string temporary = temporaryCopyPath(DictionaryFolder);
+    bool copied = platform::copyFile(source, temporary);
+    if (copied && !platform::renameNoReplace(temporary, target))
+        copied = false;
+    if (!copied) {
+        const int error = platform::lastError();
+        ::unlink(temporary.c_str());
+        reportFailure(this,
+                      QStringLiteral("Cannot duplicate \"%1\" as \"%2\".")
+                          .arg(FileListBox1->displayName(index), displayPath(target.substr(DictionaryFolder.size()))),
+                      error);
+    }
+    FileListBox1->refresh();
+}
+
+void TForm1::RenameFileClick()
+{
+    const int index = FileListBox1->itemIndex();
+    if (index < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return;
+    }
+    const QString oldName = FileListBox1->displayName(index);
+    const std::string oldBytes = FileListBox1->fileName(index);
+    const QString answer =
+        platform::InputBox(QStringLiteral("Rename dictionary"), QStringLiteral("Please enter new name"), oldName);
+    if (answer.isEmpty())
+        return;
+
+    // The same name (also what Cancel gives) changes nothing: only the
+    // list is read again.
+    if (answer != oldName) {
+        // A name is taken relative to the dictionary folder, the working
+        // folder; a folder part moves the file there.
+        const std::string newBytes = QFile::encodeName(answer).toStdString();
+        const std::string from = DictionaryFolder + oldBytes;
+        const std::string to = newBytes.front() == '/' ? newBytes : DictionaryFolder + newBytes;
+        if (newBytes != oldBytes && !platform::renameNoReplace(from, to))
+            reportFailure(this, QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(oldName, answer),
+                          platform::lastError());
+    }
+    FileListBox1->refresh();
+}
+
+} // namespace lexido

@@ -1,0 +1,60 @@
+#include "shell/globals.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "codec/packedfile.h"
+
+namespace lexido {
+
+std::string DictionaryFolder;
+
+// Allocated during static initialisation, before main() runs, and never
+// freed: dictionaries are unpacked into it until the process ends. The pages
+// are touched only as far as a dictionary fills them.
+char* const DecodeBuffer = new char[kDecodeBufferSize];
+
+namespace {
+
+std::string& folderOverride()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::vector<std::string>& commandLineStore()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+
+} // namespace
+
+std::string dictionaryFolderForStart()
+{
+    if (!folderOverride().empty())
+        return folderOverride();
+    std::string folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+void setDictionaryFolderForTesting(const std::string& folder)
+{
+    folderOverride() = folder;
+    if (!folder.empty() && folder.back() != '/')
+        folderOverride() += '/';
+}
+
+const std::vector<std::string>& commandLine()
+{
+    return commandLineStore();
+}
+
+void setCommandLine(std::vector<std::string> arguments)
+{
+    commandLineStore() = std::move(arguments);
+}
+
+} // namespace lexido

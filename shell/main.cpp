@@ -1,0 +1,96 @@
+// The program's entry: one running instance per user, the splash window, the
+// main window and the editor window, the message loop.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "editor/lexidoedit.h"
+#include "platform/dialogs.h"
+#include "platform/singleinstance.h"
+#include "platform/windows.h"
+#include "shell/application.h"
+#include "shell/form1.h"
+#include "shell/globals.h"
+#include "shell/splash.h"
+
+namespace {
+
+// The title by which another start of the program finds this one.
+const QString kSearchedTitle = QStringLiteral("Lexido");
+// The title a second start gives its own application window before it
+// searches, so that it cannot find itself.
+const QString kThrowAwayTitle = QStringLiteral("Pellix");
+
+// A second start: bring the first instance's application window to the top
+// (that instance then brings its windows to the front) and end.
+void actAsSecondInstance(lexido::platform::WindowId ownApplicationWindow)
+{
+    lexido::platform::WindowSystem& windows = lexido::platform::windowSystem();
+    lexido::platform::setApplicationTitle(kThrowAwayTitle);
+    if (ownApplicationWindow)
+        windows.setWindowTitle(ownApplicationWindow, kThrowAwayTitle);
+    if (const lexido::platform::WindowId first = windows.findWindow(kSearchedTitle))
+        windows.raiseWindow(first);
+}
+
+// Brings the program's windows to the front: the editor when it is open
+// (modal, above the main window), else the main window.
+void bringToFront(QWidget* mainWindow, QWidget* editor)
+{
+    QWidget* front = editor && editor->isVisible() ? editor : mainWindow;
+    if (mainWindow->isMinimized())
+        mainWindow->showNormal();
+    mainWindow->raise();
+    front->raise();
+    front->activateWindow();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace lexido;
+    // DecodeBuffer was allocated when the process started (globals.cpp).
+    setCommandLine(std::vector<std::string>(argv, argv + argc));
+
+    TApplication app(argc, argv);
+    platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
+    platform::WindowSystem& windows = platform::windowSystem();
+    const platform::WindowId applicationWindow = windows.createApplicationWindow(platform::applicationTitle());
+
+    platform::SingleInstanceGuard guard;
+    if (!guard.acquire()) {
+        actAsSecondInstance(applicationWindow);
+        return 0;
+    }
+
+    // The core's messages (the reader of dictionary files) in plain boxes.
+    setMessageSink([](const std::string& text) { platform::ShowMessage(QString::fromUtf8(text)); });
+
+    std::unique_ptr<TSplash> splash;
+    std::unique_ptr<TForm1> form1;
+    runGuarded([&] {
+        splash = std::make_unique<TSplash>();
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
+
+        form1 = std::make_unique<TForm1>();
+        form1->setSplash(splash.get());
+        auto* lexidoEdit = new TLexidoEdit(form1.get());
+        form1->setLexidoEdit(lexidoEdit);
+
+        if (applicationWindow)
+            windows.setRaisedHandler(applicationWindow,
+                                     [&form1, lexidoEdit] { bringToFront(form1.get(), lexidoEdit); });
+
+        form1->show();
+        QApplication::exec();
+        return true;
+    });
+
+    guard.release();
+    return 0;
+}

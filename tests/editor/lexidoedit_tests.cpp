@@ -1,0 +1,833 @@
+// The lemma editor window, headless: every dialog is answered in advance by a
+// DialogScript, which also records what the window showed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "codec/packedfile.h"
+#include "editor/lexidoedit.h"
+#include "platform/dialogs.h"
+#include "testsupport.h"
+
+using namespace lexido;
+using platform::DialogButtons;
+using platform::DialogIcon;
+using platform::ShownDialog;
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("Lemma already persent");
+
+// The lemmata of a packed dictionary file, or nullopt when it does not load.
+std::optional<std::string> unpackedText(const std::string& path)
+{
+    std::vector<char> buffer(kDecodeBufferSize);
+    test::MessageRecorder quiet;
+    if (!UnpackTextFile(path, buffer.data(), buffer.size()))
+        return std::nullopt;
+    return std::string(buffer.data());
+}
+
+// Lets the event loop run until the condition holds (false if it never does).
+template <typename Condition>
+bool processEventsUntil(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string packed(const std::string& text)
+{
+    std::vector<std::uint8_t> out;
+    encodePackedText(text, out);
+    return std::string(out.begin(), out.end());
+}
+
+class LexidoEditTest : public ::testing::Test {
+protected:
+    LexidoEditTest() : dictionary(dir.file("WORDS.OVD")) {}
+
+    ~LexidoEditTest() override
+    {
+        // A window closed with unsaved changes would ask; nobody is left to
+        // answer then.
+        edit.hide();
+    }
+
+    // Loads the list as the main window does after a whole load of the file.
+    void load(const std::string& text)
+    {
+        edit.lemmata().setText(text);
+        edit.lemmataReplaced();
+        edit.setFilePath(dictionary);
+        edit.setLoadedWhole(true);
+    }
+
+    std::vector<std::string> lemmata()
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < edit.lemmata().count(); ++i)
+            out.emplace_back(edit.lemmata().get(i));
+        return out;
+    }
+
+    std::string selectedLemma()
+    {
+        const int index = edit.selectedIndex();
+        return index < 0 ? std::string("(none)") : std::string(edit.lemmata().get(static_cast<std::size_t>(index)));
+    }
+
+    void selectLemma(const std::string& lemma)
+    {
+        const auto index = edit.lemmata().findExact(lemma);
+        ASSERT_GE(index, 0) << lemma;
+        edit.setSelectedIndex(static_cast<int>(index));
+    }
+
+    // Shows the window and makes it the active one, as the user sees it.
+    void showActive()
+    {
+        mainWindow.show();
+        edit.show();
+        edit.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    }
+
+    test::TempDir dir;
+    std::string dictionary;
+    QWidget mainWindow;
+    TLexidoEdit edit{&mainWindow};
+    platform::DialogScript script;
+};
+
+// ---- The window as laid out ----
+
+TEST_F(LexidoEditTest, WindowShowsItsControlsWithTheirCaptionsAndSizes)
+{
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("LexidoEdit"));
+    EXPECT_EQ(edit.size(), QSize(231, 273));
+    EXPECT_EQ(edit.minimumSize(), edit.maximumSize()) << "the border is fixed";
+    const Qt::WindowFlags flags = edit.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(edit.parentWidget(), &mainWindow);
+
+    struct Button {
+        QPushButton* button;
+        const char* caption;
+        int left;
+    };
+    const Button buttons[] = {
+        {edit.SaveButton, "&Save", 4},
+        {edit.AddButton, "&Add", 60},
+        {edit.DeleteButton, "&Delete", 116},
+        {edit.ModifyButton, "&Modify", 172},
+    };
+    for (const Button& b : buttons) {
+        EXPECT_EQ(b.button->text(), QString::fromLatin1(b.caption));
+        EXPECT_EQ(b.button->parentWidget(), edit.Panel1) << b.caption;
+        EXPECT_EQ(b.button->geometry(), QRect(b.left, 4, 55, 21)) << b.caption;
+        EXPECT_FALSE(b.button->autoDefault()) << b.caption;
+    }
+    EXPECT_FALSE(edit.SaveButton->isEnabled());
+    EXPECT_TRUE(edit.AddButton->isEnabled());
+
+    edit.show();
+    EXPECT_EQ(edit.Panel1->geometry(), QRect(0, 0, 231, 29));
+    EXPECT_EQ(edit.Panel2->geometry(), QRect(0, 29, 231, 36));
+    EXPECT_EQ(edit.Label3->text(), QStringLiteral("Lemma &Finder"));
+    EXPECT_EQ(edit.Label3->pos(), QPoint(0, 0));
+    EXPECT_EQ(edit.Label3->buddy(), edit.Edit1);
+    EXPECT_EQ(edit.Edit1->geometry().topLeft(), QPoint(0, 16));
+    EXPECT_EQ(edit.Edit1->width(), 231);
+    EXPECT_EQ(edit.Edit1->text(), QStringLiteral("Word to find"));
+    EXPECT_EQ(edit.Label1->text(), QStringLiteral("Label1"));
+    EXPECT_EQ(edit.Label2->text(), QStringLiteral("Label2")) << "until the window is first activated";
+    EXPECT_TRUE(edit.Label1->wordWrap());
+    EXPECT_TRUE(edit.Label2->wordWrap());
+
+    // The list fills the space between the panels and the labels, which sit
+    // at the bottom edge one above the other.
+    EXPECT_EQ(edit.ListBox1->geometry().top(), 65);
+    EXPECT_EQ(edit.ListBox1->width(), 231);
+    EXPECT_EQ(edit.Label1->geometry().top(), edit.ListBox1->geometry().bottom() + 1);
+    EXPECT_EQ(edit.Label2->geometry().top(), edit.Label1->geometry().bottom() + 1);
+    EXPECT_EQ(edit.Label2->geometry().bottom(), 272);
+    EXPECT_GT(edit.Label1->height(), 0);
+    EXPECT_GT(edit.Label2->height(), 0);
+}
+
+TEST_F(LexidoEditTest, WindowIsCentredOnTheScreen)
+{
+    mainWindow.setGeometry(0, 0, 300, 200);
+    mainWindow.show();
+    edit.show();
+    const QPoint screenCentre = edit.screen()->availableGeometry().center();
+    // Up to the width of a window frame off, which is only known once shown.
+    const QMargins frame(edit.geometry().left() - edit.frameGeometry().left(),
+                         edit.geometry().top() - edit.frameGeometry().top(), 0, 0);
+    EXPECT_LE((edit.geometry().center() - screenCentre).manhattanLength(), 2 + frame.left() + frame.top());
+}
+
+TEST_F(LexidoEditTest, ListIsSingleSelectionWithRowsThirteenHigh)
+{
+    load("apple\r\nbanana\r\ncherry\r\n");
+    edit.show();
+    EXPECT_EQ(edit.ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(edit.ListBox1->uniformItemSizes());
+    const QAbstractItemModel* model = edit.ListBox1->model();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(edit.ListBox1->visualRect(model->index(0, 0)).height(), 13);
+    EXPECT_EQ(edit.ListBox1->visualRect(model->index(2, 0)).top() - edit.ListBox1->visualRect(model->index(1, 0)).top(),
+              13);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("banana"));
+    EXPECT_EQ(edit.selectedIndex(), -1) << "nothing selected after a load";
+}
+
+TEST_F(LexidoEditTest, ListComesFirstInTheTabOrder)
+{
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), edit.ListBox1);
+    EXPECT_EQ(edit.Edit1->text(), QStringLiteral("Word to find")) << "the finder keeps its hint until entered";
+    const QWidget* expected[] = {edit.SaveButton, edit.AddButton, edit.DeleteButton, edit.ModifyButton, edit.Edit1};
+    QWidget* w = edit.ListBox1;
+    for (const QWidget* next : expected) {
+        do
+            w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&edit));
+        EXPECT_EQ(w, next) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(LexidoEditTest, AccessKeysPressButtonsAndFinderKeyFocusesTheFinder)
+{
+    load("apple\r\n");
+    showActive();
+    QTest::keyClick(&edit, Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), edit.Edit1);
+    EXPECT_EQ(edit.Edit1->text(), QString()) << "entering the finder by its key clears the hint";
+
+    script.answerInput(QStringLiteral("pear"));
+    QTest::keyClick(&edit, Qt::Key_A, Qt::AltModifier);
+    // A button pressed by its key shows the press briefly before it clicks.
+    EXPECT_TRUE(processEventsUntil([&] { return lemmata().size() == 2; }));
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "pear"}));
+    EXPECT_EQ(edit.SaveButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(edit.DeleteButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+    EXPECT_EQ(edit.ModifyButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_M));
+}
+
+TEST_F(LexidoEditTest, ActivationShowsTheCountAndLeavesThePathLabel)
+{
+    load("apple\r\nbanana\r\ncherry\r\n");
+    edit.Label1->setText(QStringLiteral("path"));
+    showActive();
+    EXPECT_EQ(edit.Label2->text(), QStringLiteral("3 lemmata"));
+    EXPECT_EQ(edit.Label1->text(), QStringLiteral("path"));
+
+    struct Case {
+        const char* text;
+        const char* count;
+    };
+    const Case cases[] = {{"", "0 lemmata"}, {"one\r\n", "1 lemmata"}};
+    for (const Case& c : cases) {
+        edit.lemmata().setText(c.text);
+        edit.lemmataReplaced();
+        edit.FormActivate();
+        EXPECT_EQ(edit.Label2->text(), QString::fromLatin1(c.count));
+    }
+}
+
+TEST_F(LexidoEditTest, PathLabelNamesTheFileAsTheUserReadsIt)
+{
+    const std::string path = "/home/ana/W\xC3\xB6rter/lexido/dictionaries/very-long-folder-name/W\xC3\xB6RTER.OVD";
+    edit.setFilePath(path);
+    EXPECT_EQ(edit.filePath(), path);
+    EXPECT_EQ(edit.Label1->text(), QFile::decodeName(QByteArray::fromStdString(path)));
+    edit.show();
+    // A long path wraps after its folder separators instead of being cut.
+    const QRect needed = edit.Label1->fontMetrics().boundingRect(QRect(0, 0, edit.Label1->width(), 1000),
+                                                                 Qt::TextWordWrap, edit.Label1->text());
+    EXPECT_LE(needed.width(), edit.Label1->width());
+    EXPECT_GE(edit.Label1->height(), needed.height());
+    EXPECT_GT(needed.height(), edit.Label1->fontMetrics().height()) << "more than one line";
+}
+
+// ---- Add ----
+
+TEST_F(LexidoEditTest, AddPutsNewLemmaInPlaceOrRefusesIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> typed; // nullopt: Cancel
+        std::vector<std::string> after;
+        std::optional<QString> message;
+        bool flag;
+    };
+    const auto notCp1252 = utf8ToCp1252("\xE6\x97\xA5");
+    const Case cases[] = {
+        {"duplicate with case ignored", QStringLiteral("apple"), {"Apple", "banana", "cherry"}, kDuplicate, false},
+        {"cancel", std::nullopt, {"Apple", "banana", "cherry"}, std::nullopt, false},
+        {"empty entry", QString(), {"Apple", "banana", "cherry"}, std::nullopt, false},
+        {"sorted place", QStringLiteral("zebra"), {"Apple", "banana", "cherry", "zebra"}, std::nullopt, true},
+        {"accented",
+         QStringLiteral("b\u00E9b\u00E9"),
+         {"Apple", "banana",
+          "b\xE9"
+          "b\xE9",
+          "cherry"},
+         std::nullopt,
+         true},
+        {"not Windows-1252",
+         QStringLiteral("\u65E5"),
+         {"Apple", "banana", "cherry"},
+         QString::fromStdString(describeCp1252Failure(notCp1252)),
+         false},
+        {"line break",
+         QStringLiteral("a\nb"),
+         {"Apple", "banana", "cherry"},
+         QStringLiteral("A lemma cannot hold a line break."),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("Apple\r\nbanana\r\ncherry\r\n");
+        edit.SaveButton->setEnabled(false);
+        edit.Label2->setText(QStringLiteral("before"));
+        script.clear();
+        script.answerInput(c.typed);
+        edit.AddButtonClick();
+
+        ASSERT_GE(script.shown().size(), 1u);
+        const ShownDialog& input = script.shown()[0];
+        EXPECT_EQ(input.kind, ShownDialog::Kind::Input);
+        EXPECT_EQ(input.caption, QStringLiteral("New lemma"));
+        EXPECT_EQ(input.text, QStringLiteral("Please enter the word"));
+        EXPECT_EQ(input.defaultText, QString());
+        if (c.message) {
+            ASSERT_EQ(script.shown().size(), 2u);
+            EXPECT_EQ(script.shown()[1].kind, ShownDialog::Kind::Message);
+            EXPECT_EQ(script.shown()[1].text, *c.message);
+        } else {
+            EXPECT_EQ(script.shown().size(), 1u);
+        }
+        EXPECT_EQ(lemmata(), c.after);
+        EXPECT_EQ(edit.unsavedChanges(), c.flag);
+        EXPECT_EQ(edit.Label2->text(), c.flag ? QStringLiteral("4 lemmata") : QStringLiteral("before"));
+    }
+}
+
+TEST_F(LexidoEditTest, AddKeepsTheFlagSetByAnEarlierChange)
+{
+    load("apple\r\n");
+    edit.SaveButton->setEnabled(true);
+    script.answerInput(std::nullopt);
+    edit.AddButtonClick();
+    EXPECT_TRUE(edit.unsavedChanges());
+}
+
+TEST_F(LexidoEditTest, AddKeepsTheEarlierSelectionOnItsShiftedRow)
+{
+    struct Case {
+        const char* added;
+        int selectedAfter;
+    };
+    const Case cases[] = {{"aardvark", 2}, {"zebra", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added);
+        load("banana\r\ncherry\r\n");
+        selectLemma("cherry");
+        script.answerInput(QString::fromLatin1(c.added));
+        edit.AddButtonClick();
+        EXPECT_EQ(edit.selectedIndex(), c.selectedAfter);
+        EXPECT_EQ(selectedLemma(), "cherry");
+    }
+}
+
+// ---- Modify ----
+
+TEST_F(LexidoEditTest, ModifyWithNothingSelectedShowsNothing)
+{
+    load("house\r\n");
+    edit.ModifyButtonClick();
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(lemmata(), std::vector<std::string>{"house"});
+}
+
+TEST_F(LexidoEditTest, ModifyReplacesTheSelectedLemmaOrRefusesTheNewText)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> typed;
+        std::vector<std::string> after;
+        std::optional<QString> message;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"new text", QStringLiteral("mouse"), {"apple", "mouse", "zoo"}, std::nullopt, true},
+        {"new text sorting first", QStringLiteral("aa"), {"aa", "apple", "zoo"}, std::nullopt, true},
+        {"only the case differs", QStringLiteral("House"), {"apple", "house", "zoo"}, kDuplicate, false},
+        {"another lemma", QStringLiteral("ZOO"), {"apple", "house", "zoo"}, kDuplicate, false},
+        {"unchanged", QStringLiteral("house"), {"apple", "house", "zoo"}, std::nullopt, false},
+        {"cancel", std::nullopt, {"apple", "house", "zoo"}, std::nullopt, false},
+        {"emptied", QString(), {"apple", "house", "zoo"}, std::nullopt, false},
+        {"not Windows-1252",
+         QStringLiteral("h\u0151use"),
+         {"apple", "house", "zoo"},
+         QString::fromStdString(describeCp1252Failure(utf8ToCp1252("h\xC5\x91use"))),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("apple\r\nhouse\r\nzoo\r\n");
+        edit.SaveButton->setEnabled(false);
+        edit.Label2->setText(QStringLiteral("before"));
+        selectLemma("house");
+        script.clear();
+        script.answerInput(c.typed);
+        edit.ModifyButtonClick();
+
+        ASSERT_GE(script.shown().size(), 1u);
+        const ShownDialog& input = script.shown()[0];
+        EXPECT_EQ(input.kind, ShownDialog::Kind::Input);
+        EXPECT_EQ(input.caption, QStringLiteral("Modify lemma"));
+        EXPECT_EQ(input.text, QString());
+        EXPECT_EQ(input.defaultText, QStringLiteral("house"));
+        if (c.message) {
+            ASSERT_EQ(script.shown().size(), 2u);
+            EXPECT_EQ(script.shown()[1].text, *c.message);
+        } else {
+            EXPECT_EQ(script.shown().size(), 1u);
+        }
+        EXPECT_EQ(lemmata(), c.after);
+        EXPECT_EQ(edit.unsavedChanges(), c.changed);
+        EXPECT_EQ(edit.Label2->text(), QStringLiteral("before")) << "the count has not changed";
+        if (c.changed)
+            EXPECT_EQ(edit.selectedIndex(), -1);
+        else
+            EXPECT_EQ(selectedLemma(), "house");
+    }
+}
+
+// ---- Delete ----
+
+TEST_F(LexidoEditTest, DeleteWithNothingSelectedAsksNothing)
+{
+    load("apple\r\n");
+    edit.DeleteButtonClick();
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_EQ(lemmata(), std::vector<std::string>{"apple"});
+}
+
+TEST_F(LexidoEditTest, DeleteAsksAndRemovesTheSelectedLemmaOnYes)
+{
+    struct Case {
+        int answer;
+        std::vector<std::string> after;
+        bool flag;
+        const char* count;
+    };
+    const Case cases[] = {
+        {platform::IDYES, {}, true, "0 lemmata"},
+        {platform::IDNO, {"caf\xE9"}, false, "before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        load("caf\xE9\r\n");
+        edit.SaveButton->setEnabled(false);
+        edit.Label2->setText(QStringLiteral("before"));
+        selectLemma("caf\xE9");
+        script.clear();
+        script.answerBox(c.answer);
+        edit.DeleteButtonClick();
+
+        ASSERT_EQ(script.shown().size(), 1u);
+        const ShownDialog& question = script.shown()[0];
+        EXPECT_EQ(question.caption, QStringLiteral("Please confirm"));
+        EXPECT_EQ(question.text, QStringLiteral("Remove lemma \"caf\u00E9\" from dictionary"));
+        EXPECT_EQ(question.buttons, DialogButtons::YesNo);
+        EXPECT_EQ(lemmata(), c.after);
+        EXPECT_EQ(edit.unsavedChanges(), c.flag);
+        EXPECT_EQ(edit.Label2->text(), QString::fromLatin1(c.count));
+        EXPECT_EQ(selectedLemma(), c.flag ? "(none)" : "caf\xE9");
+    }
+}
+
+TEST_F(LexidoEditTest, DeleteLeavesNothingSelected)
+{
+    load("apple\r\nbanana\r\ncherry\r\n");
+    selectLemma("banana");
+    script.answerBox(platform::IDYES);
+    edit.DeleteButtonClick();
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "cherry"}));
+    EXPECT_EQ(edit.selectedIndex(), -1);
+    EXPECT_EQ(edit.Label2->text(), QStringLiteral("2 lemmata"));
+}
+
+// ---- The finder ----
+
+TEST_F(LexidoEditTest, FinderSelectsTheTypedLemmaOrTheFirstOneAfterIt)
+{
+    struct Case {
+        const char* typed;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"apple", "apple"}, {"b", "banana"},  {"bz", "cherry"}, {"banana", "banana"},
+        {"A", "apple"},     {"Ch", "cherry"}, {"", "(none)"},   {"\u65E5", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        load("apple\r\nbanana\r\ncherry\r\n");
+        edit.Edit1->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(selectedLemma(), c.selected);
+    }
+}
+
+TEST_F(LexidoEditTest, FinderPastTheLastLemmaLeavesTheSelection)
+{
+    load("apple\r\nbanana\r\ncherry\r\n");
+    edit.Edit1->setText(QStringLiteral("b"));
+    edit.Edit1->setText(QStringLiteral("zz"));
+    EXPECT_EQ(selectedLemma(), "banana");
+}
+
+TEST_F(LexidoEditTest, FinderOnAnEmptyListSelectsNothing)
+{
+    load("");
+    edit.Edit1->setText(QStringLiteral("a"));
+    EXPECT_EQ(edit.selectedIndex(), -1);
+}
+
+TEST_F(LexidoEditTest, FinderBringsTheFoundLemmaIntoView)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "w" + std::to_string(10000 + i) + "\r\n";
+    load(text);
+    edit.show();
+    edit.Edit1->setText(QStringLiteral("w10400"));
+    ASSERT_EQ(selectedLemma(), "w10400");
+    const QRect item = edit.ListBox1->visualRect(edit.ListBox1->model()->index(400, 0));
+    EXPECT_TRUE(edit.ListBox1->viewport()->rect().contains(item));
+}
+
+TEST_F(LexidoEditTest, EnteringTheFinderClearsItsHintTheFirstTimeOnly)
+{
+    load("apple\r\nbanana\r\n");
+    showActive();
+    edit.Edit1->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit.Edit1->text(), QString());
+    EXPECT_EQ(edit.selectedIndex(), -1) << "the emptied finder finds nothing";
+    QTest::keyClicks(edit.Edit1, QStringLiteral("ban"));
+    EXPECT_EQ(selectedLemma(), "banana");
+    edit.ListBox1->setFocus(Qt::TabFocusReason);
+    edit.Edit1->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit.Edit1->text(), QStringLiteral("ban"));
+}
+
+// ---- Save ----
+
+TEST_F(LexidoEditTest, SaveWritesTheListToTheFileAndClearsTheFlag)
+{
+    load("apple\r\nbanana\r\n");
+    script.answerInput(QStringLiteral("Caf\u00E9"));
+    edit.AddButtonClick();
+    ASSERT_TRUE(edit.unsavedChanges());
+    EXPECT_TRUE(edit.SaveButtonClick());
+    EXPECT_FALSE(edit.unsavedChanges());
+    EXPECT_EQ(unpackedText(dictionary), std::optional<std::string>("apple\r\nbanana\r\nCaf\xE9\r\n"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is gone after the save";
+    EXPECT_EQ(script.shown().size(), 1u) << "only the input box";
+}
+
+TEST_F(LexidoEditTest, SaveOfAnEmptyListWritesTheEmptyDictionary)
+{
+    load("");
+    edit.SaveButton->setEnabled(true);
+    EXPECT_TRUE(edit.SaveButtonClick());
+    const std::string file = test::readFile(dictionary);
+    EXPECT_EQ(file.size(), 14u);
+    EXPECT_EQ(file, packed(""));
+    EXPECT_FALSE(edit.unsavedChanges());
+}
+
+namespace hourglass {
+std::vector<Qt::CursorShape> seen;
+ssize_t recordingWrite(int fd, const void* data, std::size_t size)
+{
+    const QCursor* cursor = QApplication::overrideCursor();
+    seen.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    return systemFileOps().write(fd, data, size);
+}
+} // namespace hourglass
+
+TEST_F(LexidoEditTest, SaveShowsTheHourglassWhileItWrites)
+{
+    load("apple\r\n");
+    FileOps ops = systemFileOps();
+    ops.write = hourglass::recordingWrite;
+    hourglass::seen.clear();
+    {
+        test::ScopedFileOps scoped(ops);
+        EXPECT_TRUE(edit.SaveButtonClick());
+    }
+    ASSERT_FALSE(hourglass::seen.empty());
+    for (Qt::CursorShape shape : hourglass::seen)
+        EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+namespace failing {
+int refusingRename(const char*, const char*)
+{
+    errno = EIO;
+    return -1;
+}
+} // namespace failing
+
+TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
+{
+    const std::string before = packed("old\r\n");
+    test::writeFile(dictionary, before);
+    load("new\r\n");
+    edit.SaveButton->setEnabled(true);
+    FileOps ops = systemFileOps();
+    ops.rename = failing::refusingRename;
+    {
+        test::ScopedFileOps scoped(ops);
+        EXPECT_FALSE(edit.SaveButtonClick());
+    }
+    EXPECT_TRUE(edit.unsavedChanges());
+    EXPECT_EQ(test::readFile(dictionary), before);
+    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"WORDS.OVD"}) << "no temporary file left";
+    ASSERT_EQ(script.shown().size(), 1u);
+    PackResult failed;
+    failed.status = PackStatus::WriteFailed;
+    failed.error = EIO;
+    EXPECT_EQ(script.shown()[0].text, QString::fromStdString(describePackFailure(failed, dictionary)));
+    EXPECT_EQ(script.shown()[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LexidoEditTest, FailedSaveNamesTheFileAsTheUserReadsIt)
+{
+    const std::string folder = dir.file("W\xC3\xB6rter"); // UTF-8 bytes on disk: "Wörter"
+    load("apple\r\n");
+    edit.setFilePath(folder + "/missing/WORDS.OVD");
+    EXPECT_FALSE(edit.SaveButtonClick());
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString text = script.shown()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("W\u00F6rter/missing/WORDS.OVD"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(systemErrorText(ENOENT)))) << text.toStdString();
+}
+
+TEST_F(LexidoEditTest, SaveRefusesAListTheFormatCannotHold)
+{
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            everyByte += static_cast<char>(b);
+    std::string tooLong;
+    while (tooLong.size() <= kMaxTextLength)
+        tooLong += std::string(98, 'a') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        PackStatus status;
+    };
+    const Case cases[] = {
+        {"all 255 characters", everyByte + "\r\n", PackStatus::TooManySymbols},
+        {"longer than a dictionary can hold", tooLong, PackStatus::TooLong},
+    };
+    const std::string before = packed("old\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(dictionary, before);
+        load(c.text);
+        edit.SaveButton->setEnabled(true);
+        script.clear();
+        EXPECT_FALSE(edit.SaveButtonClick());
+        EXPECT_TRUE(edit.unsavedChanges());
+        EXPECT_EQ(test::readFile(dictionary), before);
+        ASSERT_EQ(script.shown().size(), 1u);
+        PackResult refused;
+        refused.status = c.status;
+        EXPECT_EQ(script.shown()[0].text, QString::fromStdString(describePackFailure(refused, dictionary)));
+    }
+}
+
+TEST_F(LexidoEditTest, SaveRefusesAListThatDoesNotHoldTheWholeFile)
+{
+    const std::string before = packed("old\r\nwords\r\n");
+    test::writeFile(dictionary, before);
+    load("old\r\n");
+    edit.setLoadedWhole(false);
+    edit.SaveButton->setEnabled(true);
+    EXPECT_FALSE(edit.SaveButtonClick());
+    EXPECT_TRUE(edit.unsavedChanges());
+    EXPECT_EQ(test::readFile(dictionary), before);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString text = script.shown()[0].text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(dictionary))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("did not load completely"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Nothing was saved"))) << text.toStdString();
+}
+
+TEST_F(LexidoEditTest, SaveWithNoDictionaryLoadedWritesNothing)
+{
+    edit.SaveButton->setEnabled(true);
+    EXPECT_FALSE(edit.SaveButtonClick());
+    EXPECT_TRUE(edit.unsavedChanges());
+    EXPECT_FALSE(test::fileExists("Label1"));
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(script.shown()[0].text.contains(QStringLiteral("No dictionary is loaded")));
+}
+
+TEST_F(LexidoEditTest, SaveButtonClickWritesAndClearsTheFlag)
+{
+    load("apple\r\n");
+    script.answerInput(QStringLiteral("pear"));
+    edit.AddButtonClick();
+    QTest::mouseClick(edit.SaveButton, Qt::LeftButton);
+    EXPECT_FALSE(edit.unsavedChanges());
+    EXPECT_EQ(unpackedText(dictionary), std::optional<std::string>("apple\r\npear\r\n"));
+}
+
+// ---- Closing ----
+
+TEST_F(LexidoEditTest, ClosingAsksAboutUnsavedChanges)
+{
+    struct Case {
+        const char* name;
+        bool flag;
+        std::optional<int> answer; // nullopt: no question expected
+        bool closed;
+        bool written;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {"flag clear", false, std::nullopt, true, false, false},
+        {"cancel", true, platform::IDCANCEL, false, false, true},
+        {"yes", true, platform::IDYES, true, true, false},
+        {"no", true, platform::IDNO, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dictionary.c_str());
+        load("apple\r\n");
+        edit.SaveButton->setEnabled(c.flag);
+        edit.show();
+        script.clear();
+        if (c.answer)
+            script.answerBox(*c.answer);
+        edit.close();
+
+        EXPECT_EQ(!edit.isVisible(), c.closed);
+        EXPECT_EQ(test::fileExists(dictionary), c.written);
+        EXPECT_EQ(edit.unsavedChanges(), c.flagAfter);
+        EXPECT_EQ(lemmata(), std::vector<std::string>{"apple"}) << "the list keeps its lemmata";
+        if (!c.answer) {
+            EXPECT_TRUE(script.shown().empty());
+            continue;
+        }
+        ASSERT_EQ(script.shown().size(), 1u);
+        const ShownDialog& question = script.shown()[0];
+        EXPECT_EQ(question.kind, ShownDialog::Kind::Box);
+        EXPECT_EQ(question.text, QStringLiteral("File not saved. Save Changes?"));
+        EXPECT_EQ(question.caption, QStringLiteral("Confimation"));
+        EXPECT_EQ(question.icon, DialogIcon::Question);
+        EXPECT_EQ(question.buttons, DialogButtons::YesNoCancel);
+        EXPECT_TRUE(question.hadOwner) << "asked over the main window";
+        edit.hide();
+    }
+}
+
+TEST_F(LexidoEditTest, HiddenEditorClosesWithoutAskingWhenTheProgramEnds)
+{
+    load("apple\r\n");
+    edit.SaveButton->setEnabled(true);
+    EXPECT_TRUE(edit.close());
+    EXPECT_TRUE(script.shown().empty());
+    EXPECT_TRUE(edit.unsavedChanges());
+}
+
+TEST_F(LexidoEditTest, ClosingWithYesKeepsTheEditorOpenWhenTheSaveFails)
+{
+    load("apple\r\n");
+    edit.setFilePath(dir.file("missing/WORDS.OVD"));
+    edit.SaveButton->setEnabled(true);
+    edit.show();
+    script.answerBox(platform::IDYES);
+    edit.close();
+    EXPECT_TRUE(edit.isVisible());
+    EXPECT_TRUE(edit.unsavedChanges());
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_TRUE(script.shown()[1].text.startsWith(QStringLiteral("Cannot save")))
+        << script.shown()[1].text.toStdString();
+}
+
+TEST_F(LexidoEditTest, EscapeClosesThroughTheCloseQuery)
+{
+    load("apple\r\n");
+    edit.SaveButton->setEnabled(true);
+    showActive();
+    script.answerBox(platform::IDCANCEL);
+    QTest::keyClick(edit.ListBox1, Qt::Key_Escape);
+    EXPECT_TRUE(edit.isVisible());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("File not saved. Save Changes?"));
+
+    script.answerBox(platform::IDNO);
+    QTest::keyClick(edit.Edit1, Qt::Key_Escape);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_EQ(script.shown().size(), 2u);
+}
+
+TEST_F(LexidoEditTest, ModalShowingEndsWhenTheWindowCloses)
+{
+    load("apple\r\n");
+    mainWindow.show();
+    script.answerInput(QStringLiteral("pear"));
+    script.answerBox(platform::IDYES);
+    bool wasModal = false;
+    QTimer::singleShot(0, &edit, [&] {
+        wasModal = edit.isModal() && QApplication::activeModalWidget() == &edit;
+        edit.AddButtonClick();
+        edit.close();
+    });
+    const int result = edit.exec();
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_FALSE(edit.unsavedChanges());
+    EXPECT_EQ(unpackedText(dictionary), std::optional<std::string>("apple\r\npear\r\n"));
+    EXPECT_EQ(edit.Label2->text(), QStringLiteral("2 lemmata"));
+}
+
+} // namespace

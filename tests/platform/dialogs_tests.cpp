@@ -1,0 +1,134 @@
+// The dialog seam: what a box shows for the callers' style bits, and how a
+// script answers dialogs in order.
+
+#include "platform/dialogs.h"
+
+#include "qstringprinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+namespace lexido::platform {
+namespace {
+
+struct StyleCase {
+    unsigned style;
+    DialogIcon icon;
+    DialogButtons buttons;
+};
+
+TEST(MessageBoxStyle, MapsStyleBitsToIconAndButtons)
+{
+    const StyleCase cases[] = {
+        {MB_OK, DialogIcon::None, DialogButtons::Ok},
+        {MB_TASKMODAL | MB_ICONHAND, DialogIcon::Stop, DialogButtons::Ok},
+        {MB_TASKMODAL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::Ok},
+        {MB_ICONINFORMATION, DialogIcon::Information, DialogButtons::Ok},
+        {MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO, DialogIcon::Question, DialogButtons::YesNo},
+        {MB_YESNOCANCEL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::YesNoCancel},
+    };
+    for (const StyleCase& c : cases) {
+        DialogScript script;
+        script.answerBox(IDYES);
+        MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style);
+        ASSERT_EQ(script.shown().size(), 1u);
+        const ShownDialog& shown = script.shown().front();
+        EXPECT_EQ(shown.kind, ShownDialog::Kind::Box) << c.style;
+        EXPECT_EQ(shown.icon, c.icon) << c.style;
+        EXPECT_EQ(shown.buttons, c.buttons) << c.style;
+        EXPECT_EQ(shown.caption, QStringLiteral("caption"));
+        EXPECT_EQ(shown.text, QStringLiteral("text"));
+        EXPECT_FALSE(shown.hadOwner);
+    }
+}
+
+TEST(MessageBoxStyle, RecordsTheOwner)
+{
+    DialogScript script;
+    QWidget owner;
+    MessageBox(&owner, QString(), QString(), MB_OK);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_TRUE(script.shown().front().hadOwner);
+}
+
+TEST(DialogScriptAnswers, AreTakenInOrderAndMissingOnesCounted)
+{
+    DialogScript script;
+    script.answerBox(IDNO);
+    script.answerBox(IDYES);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("1"), QString(), MB_YESNO), IDNO);
+    // A box with only OK takes no answer.
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("2"), QString(), MB_OK), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("3"), QString(), MB_YESNOCANCEL), IDYES);
+    EXPECT_EQ(script.unanswered(), 0);
+    // Unanswered: closed, which is Cancel where there is one, else No.
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("4"), QString(), MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("5"), QString(), MB_YESNO), IDNO);
+    EXPECT_EQ(script.unanswered(), 2);
+    ASSERT_EQ(script.shown().size(), 5u);
+    EXPECT_EQ(script.shown()[2].text, QStringLiteral("3"));
+}
+
+TEST(ShowMessage, IsCaptionedWithTheApplicationTitle)
+{
+    DialogScript script;
+    ShowMessage(QStringLiteral("You must select a dictionary"));
+    setApplicationTitle(QStringLiteral("Pellix"));
+    ShowMessage(QStringLiteral("again"));
+    setApplicationTitle(QStringLiteral("Lexido"));
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].kind, ShownDialog::Kind::Message);
+    EXPECT_EQ(script.shown()[0].caption, QStringLiteral("Lexido"));
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("You must select a dictionary"));
+    EXPECT_EQ(script.shown()[0].icon, DialogIcon::None);
+    EXPECT_EQ(script.shown()[1].caption, QStringLiteral("Pellix"));
+    EXPECT_EQ(script.unanswered(), 0);
+}
+
+TEST(InputBoxScript, GivesTheTextOnOkAndTheDefaultOtherwise)
+{
+    DialogScript script;
+    script.answerInput(QStringLiteral("new name"));
+    script.answerInput(std::nullopt);
+    script.answerInput(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(InputBox(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("old")),
+              QStringLiteral("new name"));
+    EXPECT_EQ(InputBox(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("old")),
+              QStringLiteral("old"));
+    EXPECT_EQ(InputBox(QString(), QString(), QString()).size(), 255);
+    EXPECT_EQ(InputBox(QString(), QString(), QStringLiteral("kept")), QStringLiteral("kept"));
+    EXPECT_EQ(script.unanswered(), 1);
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[0].kind, ShownDialog::Kind::Input);
+    EXPECT_EQ(script.shown()[0].caption, QStringLiteral("Rename"));
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("New name"));
+    EXPECT_EQ(script.shown()[0].defaultText, QStringLiteral("old"));
+}
+
+TEST(OpenDialogScript, ShowsTheFiltersAndRemembersTheLastFile)
+{
+    DialogScript script;
+    OpenDialog dialog;
+    script.answerOpen(QStringLiteral("/data/words.txt"));
+    script.answerOpen(std::nullopt);
+    ASSERT_TRUE(dialog.execute(nullptr));
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/data/words.txt"));
+    EXPECT_FALSE(dialog.execute(nullptr));
+    EXPECT_EQ(dialog.fileName, QStringLiteral("/data/words.txt"));
+    EXPECT_FALSE(dialog.execute(nullptr));
+    EXPECT_EQ(script.unanswered(), 1);
+
+    ASSERT_EQ(script.shown().size(), 3u);
+    const ShownDialog& first = script.shown()[0];
+    EXPECT_EQ(first.kind, ShownDialog::Kind::Open);
+    EXPECT_EQ(first.caption, QStringLiteral("Merge - Please choose a file"));
+    EXPECT_EQ(first.filters,
+              QStringList({QStringLiteral("Text Files (*.TXT)"), QStringLiteral("Orvel Dictionaries (*.OVD)")}));
+    EXPECT_EQ(first.filterIndex, 1);
+    EXPECT_TRUE(first.defaultText.isEmpty());
+    EXPECT_EQ(script.shown()[1].defaultText, QStringLiteral("/data/words.txt"));
+}
+
+} // namespace
+} // namespace lexido::platform

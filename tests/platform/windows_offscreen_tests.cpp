@@ -1,0 +1,50 @@
+// With Qt drawing offscreen the window system looks at no display, even when
+// one is there: it finds nothing and does nothing.
+
+#include "platform/windows.h"
+#include "platform/windows_fake.h"
+
+#include <gtest/gtest.h>
+
+namespace lexido::platform {
+namespace {
+
+TEST(WindowsOffscreen, FindNothingAndDoNothing)
+{
+    WindowSystem& windows = windowSystem();
+    EXPECT_TRUE(windows.topLevelWindows().empty());
+    EXPECT_EQ(windows.findWindow(QStringLiteral("Lexido")), 0u);
+    EXPECT_EQ(windows.createApplicationWindow(QStringLiteral("Lexido")), 0u);
+    EXPECT_FALSE(windows.raiseWindow(1));
+    EXPECT_FALSE(windows.setForegroundWindow(1));
+    EXPECT_EQ(windows.focusedWindow(), 0u);
+    windows.sendKey(VK_MENU, false);
+    windows.sendKey(VK_MENU, true);
+}
+
+TEST(FakeWindows, FindAWholeTitleWithoutRegardToCase)
+{
+    ScopedFakeWindows fake;
+    fake.addWindow(QStringLiteral("Orvel32 - notes"));
+    const WindowId host = fake.addWindow(QStringLiteral("Orvel32"));
+    EXPECT_EQ(windowSystem().findWindow(QStringLiteral("ORVEL32")), host);
+    EXPECT_EQ(windowSystem().findWindow(QStringLiteral("Orvel")), 0u);
+}
+
+TEST(FakeWindows, RunTheRaisedHandlerOfAnApplicationWindow)
+{
+    ScopedFakeWindows fake;
+    WindowSystem& windows = windowSystem();
+    const WindowId own = windows.createApplicationWindow(QStringLiteral("Lexido"));
+    int raised = 0;
+    windows.setRaisedHandler(own, [&raised] { ++raised; });
+    windows.setWindowTitle(own, QStringLiteral("Pellix"));
+    EXPECT_EQ(windows.findWindow(QStringLiteral("Lexido")), 0u);
+    EXPECT_TRUE(windows.raiseWindow(windows.findWindow(QStringLiteral("pellix"))));
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(fake.log, QStringList({QStringLiteral("create Lexido"), QStringLiteral("title 1 Pellix"),
+                                     QStringLiteral("list"), QStringLiteral("list"), QStringLiteral("raise 1")}));
+}
+
+} // namespace
+} // namespace lexido::platform
