@@ -11,13 +11,15 @@
 
 #include "base/cp1252.h"
 #include "base/localetext.h"
-#include "benchdata.h"
+#include "bench/benchdata.h"
 #include "editor/lexidoedit.h"
 
 namespace {
 
+// state.range(0): 1 to let the window paint after every keystroke.
 void BM_FinderKeystroke(benchmark::State& state)
 {
+    const bool paint = state.range(0) != 0;
     const lexido::bench::WordList list = lexido::bench::makeWordList();
     lexido::TLexidoEdit editor(nullptr);
     editor.lemmata().setText(list.sortedText);
@@ -35,12 +37,15 @@ void BM_FinderKeystroke(benchmark::State& state)
     std::size_t k = 0;
     for (auto _ : state) {
         editor.Edit1->setText(keystrokes[k]);
-        QCoreApplication::processEvents();
+        if (paint)
+            QCoreApplication::processEvents();
         k = (k + 1) % keystrokes.size();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_FinderKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The search, the selection and the scroll to it; then the same with the
+// window painted after every keystroke.
+BENCHMARK(BM_FinderKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
