@@ -96,6 +96,8 @@ private:
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
     bool hasWmState(Window window);
     std::vector<Window> children(Window window);
+    Window parentOf(Window window);
+    Window topLevelAncestor(Window window);
     std::vector<unsigned long> cardinals(Window window, Atom property, Atom type);
     bool managerSupports(Atom feature);
     // Runs a request and waits for its answer; false when it raised an error.
@@ -221,27 +223,67 @@ std::vector<WindowId> X11WindowSystem::topLevelWindows()
     };
     const Window root = DefaultRootWindow(m_display);
     const std::vector<Window> stacked = children(root);
+
+    // A window manager's frames, each with the client windows inside it,
+    // which stand in its place. The manager's client list names the clients;
+    // without one, the clients are the children of a frame that carry
+    // WM_STATE.
+    std::map<Window, std::vector<Window>> frames;
+    const std::vector<unsigned long> clients = cardinals(root, atom("_NET_CLIENT_LIST"), XA_WINDOW);
+    for (unsigned long client : clients)
+        frames[topLevelAncestor(client)].push_back(client);
+    if (clients.empty()) {
+        for (Window window : stacked) {
+            if (hasWmState(window))
+                continue;
+            for (Window inner : children(window)) {
+                if (hasWmState(inner))
+                    frames[window].push_back(inner);
+            }
+        }
+    }
+
     for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
-        if (hasWmState(*it)) {
+        const auto frame = frames.find(*it);
+        if (frame == frames.end()) {
             add(*it);
             continue;
         }
-        // A window manager's frame: the client inside stands for it.
-        bool framed = false;
-        const std::vector<Window> inner = children(*it);
-        for (auto in = inner.rbegin(); in != inner.rend(); ++in) {
-            if (hasWmState(*in)) {
-                add(*in);
-                framed = true;
-            }
-        }
-        if (!framed)
-            add(*it);
+        for (auto client = frame->second.rbegin(); client != frame->second.rend(); ++client)
+            add(*client);
     }
-    for (unsigned long client : cardinals(root, atom("_NET_CLIENT_LIST"), XA_WINDOW))
+    for (unsigned long client : clients)
         add(client);
     handleQueuedEventsSoon();
     return result;
+}
+
+// The parent of a window; 0 when it is gone.
+Window X11WindowSystem::parentOf(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, window, &root, &parent, &list, &count))
+        return 0;
+    if (list)
+        XFree(list);
+    return parent;
+}
+
+// The child of the root that holds `window` (the window itself when it is
+// one); 0 when it is gone.
+Window X11WindowSystem::topLevelAncestor(Window window)
+{
+    const Window root = DefaultRootWindow(m_display);
+    while (window) {
+        const Window parent = parentOf(window);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 QString X11WindowSystem::windowTitle(WindowId window)
@@ -320,13 +362,9 @@ WindowId X11WindowSystem::focusedWindow()
 {
     if (!display())
         return 0;
+    // The server's own input focus, which is where typed keys go (a window
+    // manager's _NET_ACTIVE_WINDOW may lag behind it).
     const Window root = DefaultRootWindow(m_display);
-    const Atom active = atom("_NET_ACTIVE_WINDOW");
-    if (managerSupports(active)) {
-        const std::vector<unsigned long> current = cardinals(root, active, XA_WINDOW);
-        if (!current.empty() && current[0] != 0)
-            return current[0];
-    }
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(m_display, &focus, &revert);
@@ -334,14 +372,7 @@ WindowId X11WindowSystem::focusedWindow()
     while (focus != None && focus != PointerRoot && focus != root) {
         if (hasWmState(focus))
             return focus;
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window* list = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, focus, &rootReturn, &parent, &list, &count))
-            return 0;
-        if (list)
-            XFree(list);
+        const Window parent = parentOf(focus);
         if (parent == root)
             return focus;
         focus = parent;
@@ -380,9 +411,11 @@ WindowId X11WindowSystem::createApplicationWindow(const QString& title)
     if (!window)
         return 0;
     setWindowTitle(window, title);
-    // At the bottom, so that a raise is a change that the server reports.
+    // At the bottom, so that a raise is a change that the server reports;
+    // done before anyone can learn of the window, as the server may take
+    // requests of other programs first.
     XLowerWindow(m_display, window);
-    XFlush(m_display);
+    XSync(m_display, False);
     watchEvents();
     return window;
 }
@@ -487,7 +520,7 @@ void X11WindowSystem::handleEvents()
         if (found == m_raisedHandlers.end() || event.xconfigure.above == None)
             continue;
         XLowerWindow(m_display, event.xconfigure.window);
-        XFlush(m_display);
+        XSync(m_display, False); // lowered before anyone hears of the notice
         if (found->second)
             due.push_back(found->second);
     }

@@ -22,6 +22,7 @@ packages=(
     xauth
     openbox
     x11-utils
+    xdg-utils
 )
 
 missing=()

@@ -34,11 +34,13 @@ using test::HelperProcess;
 template <typename Condition>
 bool eventually(Condition done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done())
+            return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return done();
+    return false;
 }
 
 WindowId idFrom(const QString& line, const QString& word)
@@ -202,9 +204,11 @@ TEST_F(X11Windows, GiveTheFocusToAWindowAndTypeIntoIt)
 
     const auto otherId = static_cast<WindowId>(other.winId());
     const auto editId = static_cast<WindowId>(edit.winId());
-    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(otherId) && windows.focusedWindow() == otherId; }));
-    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(editId) && windows.focusedWindow() == editId; }));
-    ASSERT_TRUE(eventually([&] { return edit.isActiveWindow(); }));
+    // Once viewable, one request each; then the focus follows.
+    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(otherId); }));
+    ASSERT_TRUE(eventually([&] { return windows.focusedWindow() == otherId; }));
+    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(editId); }));
+    ASSERT_TRUE(eventually([&] { return windows.focusedWindow() == editId && edit.isActiveWindow(); }));
 
     windows.sendKey('F', false);
     windows.sendKey('F', true);
@@ -226,7 +230,8 @@ TEST_F(X11Windows, OpenAMenuWithAltAndItsAccessKey)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto id = static_cast<WindowId>(window.winId());
-    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(id) && window.isActiveWindow(); }));
+    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(id); }));
+    ASSERT_TRUE(eventually([&] { return windows.focusedWindow() == id && window.isActiveWindow(); }));
 
     // As the host editor's help is opened: Alt down, F down, Alt up, F up.
     windows.sendKey(VK_MENU, false);
