@@ -191,6 +191,7 @@ void TForm1::buildControls()
     connect(DeleteFile, &QPushButton::clicked, this, &TForm1::DeleteFileClick);
     connect(RenameFile, &QPushButton::clicked, this, &TForm1::RenameFileClick);
     connect(SplitFile, &QPushButton::clicked, this, &TForm1::Splitafile1Click);
+    connect(HelpBtn, &QPushButton::clicked, this, &TForm1::HelpBtnClick);
 
     // The Rename button comes last, after Help.
     setTabOrder(FileListBox1, NewFile);

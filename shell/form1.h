@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +97,10 @@ public slots:
     void ExtendFileClick();
     void Splitafile1Click();
 
+    // Help: brings the host editor forward (starting it when it is not
+    // running) and types the keys that open its help.
+    void HelpBtnClick();
+
 public:
     // The application's current hint: the one ShowHint puts in the panel.
     QString applicationHint() const { return m_applicationHint; }
@@ -125,7 +130,26 @@ private:
     QString m_applicationHint;
     bool m_shown = false;
     std::optional<QPoint> m_testPointer;
+    // Help is at work: a click let through while it waits is dropped.
+    bool m_helpBusy = false;
 };
+
+// The pauses and the launch of the Help command, replaceable by tests so
+// that nothing sleeps and the launches are seen. An empty member stands for
+// the real one.
+struct HelpSeams {
+    // The thread sleeps, the program not responding: the settle time after
+    // the host is brought forward and the pauses between keys.
+    std::function<void(int milliseconds)> sleep;
+    // Window messages are handled for about that long: the pause between two
+    // searches for the window of a host just started.
+    std::function<void(int milliseconds)> handleMessagesFor;
+    // Starts the host (FileExecute).
+    std::function<bool(const std::string& file, const std::string& parameters, const std::string& directory,
+                       int showCommand)>
+        execute;
+};
+void setHelpSeamsForTesting(HelpSeams seams); // HelpSeams{}: the real ones
 
 // The application title from the executable's file name: the name without
 // its extension, its first letter unchanged and the rest in lower case

@@ -26,11 +26,15 @@ const QString kMainTitle = QStringLiteral("Orvel Dictionary Manager 1.9 r1");
 template <typename Condition>
 bool eventually(Condition done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+    // The answer of the check that held is the one that counts: a window of a
+    // killed program may still be listed for a moment by the window manager.
+    for (int i = 0; i < 2000; ++i) {
+        if (done())
+            return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return done();
+    return false;
 }
 
 class Startup : public ::testing::Test {

@@ -1,0 +1,185 @@
+// Help: the program has no help of its own. The Help button brings the host
+// editor forward, starting it from the dictionary folder when it is not
+// running, and types the keys that open the host's help through its menu bar.
+
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "helpers/launcher.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "platform/windows.h"
+#include "shell/busy.h"
+#include "shell/form1.h"
+#include "shell/globals.h"
+
+namespace lexido {
+namespace {
+
+using platform::WindowId;
+using platform::WindowSystem;
+
+// The host editor: the title of its main window (whole, case ignored), its
+// executable in the dictionary folder, and the name it is started by (the
+// launcher finds the ".exe" file beside it).
+const QString kHostTitle = QStringLiteral("Orvel32");
+const std::string kHostExecutable = "Orvel32.exe";
+const std::string kHostLaunchName = "Orvel32";
+constexpr int kShowNormal = 1;
+
+// How long a host just started is given to show its window, and how often
+// it is looked for meanwhile.
+constexpr int kHostWaitMs = 10000;
+constexpr int kSearchIntervalMs = 50;
+
+// After the host is brought forward it is given time to settle before the
+// first key, and each later key follows a pause.
+constexpr int kSettleMs = 1000;
+constexpr int kKeyPauseMs = 200;
+
+struct KeyEvent {
+    unsigned key;
+    bool up;
+};
+
+struct KeyStep {
+    int pauseBeforeMs;
+    KeyEvent events[4];
+    int eventCount;
+};
+
+// Alt+F opens the host's first menu, two Lefts go to its fourth menu, three
+// Downs to that menu's fourth entry, Enter runs it. In the first step Alt is
+// released before F.
+constexpr KeyStep kHelpKeys[] = {
+    {0, {{platform::VK_MENU, false}, {'F', false}, {platform::VK_MENU, true}, {'F', true}}, 4},
+    {kKeyPauseMs, {{platform::VK_LEFT, false}, {platform::VK_LEFT, true}}, 2},
+    {kKeyPauseMs, {{platform::VK_LEFT, false}, {platform::VK_LEFT, true}}, 2},
+    {kKeyPauseMs, {{platform::VK_DOWN, false}, {platform::VK_DOWN, true}}, 2},
+    {kKeyPauseMs, {{platform::VK_DOWN, false}, {platform::VK_DOWN, true}}, 2},
+    {kKeyPauseMs, {{platform::VK_DOWN, false}, {platform::VK_DOWN, true}}, 2},
+    {kKeyPauseMs, {{platform::VK_RETURN, false}, {platform::VK_RETURN, true}}, 2},
+};
+
+HelpSeams& seams()
+{
+    static HelpSeams installed;
+    return installed;
+}
+
+void sleepFor(int milliseconds)
+{
+    if (seams().sleep)
+        seams().sleep(milliseconds);
+    else
+        platform::sleepMilliseconds(milliseconds);
+}
+
+void letMessagesThroughFor(int milliseconds)
+{
+    if (seams().handleMessagesFor) {
+        seams().handleMessagesFor(milliseconds);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool startHost(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand)
+{
+    if (seams().execute)
+        return seams().execute(file, parameters, directory, showCommand);
+    return FileExecute(file, parameters, directory, showCommand);
+}
+
+// Waits, letting window messages through, until the window of a host just
+// started is there and takes the focus, or until the wait's bound is
+// reached. A window may be found before it is shown (or, under a window
+// manager, framed), and only then will it take the focus. Returns the
+// window found, 0 when there is none; `inFront` tells whether it took the
+// focus.
+WindowId waitForStartedHost(WindowSystem& windows, bool& inFront)
+{
+    inFront = false;
+    WindowId host = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto bound = std::chrono::milliseconds(kHostWaitMs);
+    // Both the pauses and the clock count: a test's pauses take no time, and
+    // a nested handler may hold a pause up for long.
+    for (int waited = 0; waited < kHostWaitMs && std::chrono::steady_clock::now() - start < bound;
+         waited += kSearchIntervalMs) {
+        letMessagesThroughFor(kSearchIntervalMs);
+        host = windows.findWindow(kHostTitle);
+        if (host) {
+            windows.raiseWindow(host);
+            if (windows.setForegroundWindow(host)) {
+                inFront = true;
+                break;
+            }
+        }
+    }
+    return host;
+}
+
+// Types the help keys into the host. The keys go to whatever window has the
+// focus: when that is no longer the host (the user went to another window),
+// the rest is not sent.
+void typeHelpKeys(WindowSystem& windows, WindowId host)
+{
+    for (const KeyStep& step : kHelpKeys) {
+        if (step.pauseBeforeMs > 0)
+            sleepFor(step.pauseBeforeMs);
+        if (windows.focusedWindow() != host)
+            return;
+        for (int i = 0; i < step.eventCount; ++i)
+            windows.sendKey(step.events[i].key, step.events[i].up);
+    }
+}
+
+} // namespace
+
+void setHelpSeamsForTesting(HelpSeams installed)
+{
+    seams() = std::move(installed);
+}
+
+void TForm1::HelpBtnClick()
+{
+    // The wait below lets window messages through, and with them another
+    // click on Help: that one would start a second host or type the keys
+    // twice, so it is dropped.
+    if (m_helpBusy)
+        return;
+    m_helpBusy = true;
+    const auto done = qScopeGuard([this] { m_helpBusy = false; });
+
+    WindowSystem& windows = platform::windowSystem();
+    WindowId host = windows.findWindow(kHostTitle);
+    bool inFront = false;
+    if (!host && platform::fileExists(DictionaryFolder + kHostExecutable)) {
+        // A refused start has been explained by the launcher's own box, and
+        // there is no window to wait for.
+        if (!startHost(DictionaryFolder + kHostLaunchName, std::string(), std::string(), kShowNormal))
+            return;
+        host = waitForStartedHost(windows, inFront);
+    }
+    if (!host) {
+        platform::ShowMessage(QStringLiteral("Orvel32 not found"));
+        return;
+    }
+    if (!inFront) {
+        windows.raiseWindow(host);
+        windows.setForegroundWindow(host);
+    }
+    passMessages();
+    sleepFor(kSettleMs);
+    typeHelpKeys(windows, host);
+}
+
+} // namespace lexido

@@ -1,0 +1,353 @@
+// Help: finding, starting and driving the host editor, headless. The window
+// system is a fake, the pauses are recorded instead of slept, and the host's
+// start is either recorded or real (a small script standing for the host).
+
+#include <QPushButton>
+
+#include <chrono>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+#include "platform/qstringprinter.h"
+#include "platform/windows_fake.h"
+#include "shellfixture.h"
+
+namespace lexido::test {
+namespace {
+
+using platform::ShownDialog;
+using platform::WindowId;
+
+struct Launch {
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int showCommand;
+    bool operator==(const Launch&) const = default;
+};
+
+void PrintTo(const Launch& launch, std::ostream* out)
+{
+    *out << "{" << launch.file << ", \"" << launch.parameters << "\", \"" << launch.directory << "\", "
+         << launch.showCommand << "}";
+}
+
+// The key events of the seven steps, each step after its pause.
+const QStringList kSettle = {"sleep 1000"};
+const std::vector<QStringList> kKeySteps = {
+    {"key 0x12 down", "key 0x46 down", "key 0x12 up", "key 0x46 up"},
+    {"sleep 200", "key 0x25 down", "key 0x25 up"},
+    {"sleep 200", "key 0x25 down", "key 0x25 up"},
+    {"sleep 200", "key 0x28 down", "key 0x28 up"},
+    {"sleep 200", "key 0x28 down", "key 0x28 up"},
+    {"sleep 200", "key 0x28 down", "key 0x28 up"},
+    {"sleep 200", "key 0x0d down", "key 0x0d up"},
+};
+
+// What happens after the host window is in front: the settle time, then
+// `steps` of the key steps (a step that is not typed leaves its pause).
+QStringList settleAndKeys(std::size_t steps = kKeySteps.size())
+{
+    QStringList expected = kSettle;
+    for (std::size_t i = 0; i < steps; ++i)
+        expected += kKeySteps[i];
+    return expected;
+}
+
+QStringList keysOnly(const QStringList& log)
+{
+    QStringList keys;
+    for (const QString& entry : log)
+        if (entry.startsWith(QLatin1String("key ")))
+            keys << entry;
+    return keys;
+}
+
+class HelpCommand : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        makeForm();
+        HelpSeams seams;
+        seams.sleep = [this](int ms) {
+            m_windows.log << QStringLiteral("sleep %1").arg(ms);
+            if (m_onSleep)
+                m_onSleep(ms);
+        };
+        seams.handleMessagesFor = [this](int ms) {
+            m_windows.log << QStringLiteral("wait %1").arg(ms);
+            ++m_waits;
+            if (m_onWait)
+                m_onWait(m_waits);
+        };
+        if (m_recordLaunches) {
+            seams.execute = [this](const std::string& file, const std::string& parameters, const std::string& directory,
+                                   int showCommand) {
+                m_windows.log << QStringLiteral("launch");
+                m_launches.push_back({file, parameters, directory, showCommand});
+                return m_launchAccepted;
+            };
+        }
+        setHelpSeamsForTesting(std::move(seams));
+    }
+
+    void TearDown() override
+    {
+        setHelpSeamsForTesting({});
+        ShellTest::TearDown();
+    }
+
+    // The host's executable in the dictionary folder.
+    void placeHost(const std::string& script = "#!/bin/sh\n", mode_t mode = 0755)
+    {
+        writeFile(file("Orvel32.exe"), script);
+        ASSERT_EQ(::chmod(file("Orvel32.exe").c_str(), mode), 0);
+    }
+
+    // Clicks Help and returns what was done, without the window searches.
+    QStringList clickHelp()
+    {
+        m_windows.log.clear();
+        m_form->HelpBtn->click();
+        QStringList done;
+        for (const QString& entry : m_windows.log)
+            if (entry != QLatin1String("list"))
+                done << entry;
+        return done;
+    }
+
+    QStringList raiseAndForeground(WindowId window) const
+    {
+        return {QStringLiteral("raise %1").arg(window), QStringLiteral("foreground %1").arg(window)};
+    }
+
+    QStringList waits(int count) const
+    {
+        QStringList entries;
+        for (int i = 0; i < count; ++i)
+            entries << QStringLiteral("wait 50");
+        return entries;
+    }
+
+    platform::ScopedFakeWindows m_windows;
+    bool m_recordLaunches = true;
+    bool m_launchAccepted = true;
+    std::vector<Launch> m_launches;
+    int m_waits = 0;
+    std::function<void(int wait)> m_onWait;
+    std::function<void(int ms)> m_onSleep;
+};
+
+// The real launcher starts the host.
+class HelpCommandRealLaunch : public HelpCommand {
+protected:
+    void SetUp() override
+    {
+        m_recordLaunches = false;
+        HelpCommand::SetUp();
+    }
+};
+
+TEST_F(HelpCommand, ARunningHostIsBroughtForwardAndGetsTheKeysAfterASecond)
+{
+    placeHost(); // present, but it runs already: not started again
+    m_windows.addWindow(QStringLiteral("Notes"));
+    const WindowId host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    m_windows.addWindow(QStringLiteral("Orvel32 - notes.txt"));
+
+    EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_TRUE(m_script->shown().empty());
+    EXPECT_EQ(m_windows.order.front(), host);
+}
+
+TEST_F(HelpCommand, TheHostTitleIsComparedWithoutRegardToCase)
+{
+    for (const char* title : {"orvel32", "ORVEL32", "oRvEl32"}) {
+        SCOPED_TRACE(title);
+        const WindowId host = m_windows.addWindow(QString::fromLatin1(title));
+        EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
+        m_windows.removeWindow(host);
+    }
+    EXPECT_TRUE(m_script->shown().empty());
+}
+
+TEST_F(HelpCommand, OnlyAWindowTitledExactlyOrvel32IsTheHost)
+{
+    for (const char* title : {"Orvel32 - notes.txt", "Orvel32 Help", "Orvel32 ", " Orvel32", "Orvel3", "Orvel"})
+        m_windows.addWindow(QString::fromLatin1(title));
+
+    EXPECT_EQ(clickHelp(), QStringList());
+    EXPECT_EQ(messages(), QStringList{"Orvel32 not found"});
+}
+
+TEST_F(HelpCommand, AnAbsentHostIsReportedAndNothingIsTyped)
+{
+    EXPECT_EQ(clickHelp(), QStringList());
+    EXPECT_TRUE(m_launches.empty());
+    ASSERT_EQ(m_script->shown().size(), 1u);
+    const ShownDialog& box = m_script->shown()[0];
+    EXPECT_EQ(box.kind, ShownDialog::Kind::Message);
+    EXPECT_EQ(box.text, "Orvel32 not found");
+    EXPECT_EQ(box.caption, platform::applicationTitle());
+}
+
+TEST_F(HelpCommand, AHostNotRunningIsStartedAndDrivenOnceItsWindowIsThere)
+{
+    placeHost();
+    WindowId host = 0;
+    m_onWait = [&](int wait) {
+        if (wait == 3)
+            host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    };
+
+    const QStringList done = clickHelp();
+    ASSERT_NE(host, 0u);
+    EXPECT_EQ(done, QStringList{"launch"} + waits(3) + raiseAndForeground(host) + settleAndKeys());
+    const std::vector<Launch> expected = {{folder() + "Orvel32", "", "", 1}};
+    EXPECT_EQ(m_launches, expected);
+    EXPECT_TRUE(m_script->shown().empty());
+}
+
+TEST_F(HelpCommand, AStartedHostIsWaitedForUntilItsWindowTakesTheFocus)
+{
+    // Found before it is shown: it cannot take the focus yet.
+    placeHost();
+    WindowId hidden = 0;
+    WindowId shown = 0;
+    m_onWait = [&](int wait) {
+        if (wait == 2)
+            hidden = m_windows.addWindow(QStringLiteral("Orvel32"), false);
+        if (wait == 4) {
+            m_windows.removeWindow(hidden);
+            shown = m_windows.addWindow(QStringLiteral("Orvel32"));
+        }
+    };
+
+    const QStringList done = clickHelp();
+    EXPECT_EQ(done, QStringList{"launch"} + waits(2) + raiseAndForeground(hidden) + waits(1) +
+                        raiseAndForeground(hidden) + waits(1) + raiseAndForeground(shown) + settleAndKeys());
+}
+
+TEST_F(HelpCommand, NoHostWindowWithinTenSecondsIsReportedAndNothingIsTyped)
+{
+    placeHost();
+    int waited = 0;
+    m_onWait = [&](int) { waited += 50; };
+
+    const QStringList done = clickHelp();
+    EXPECT_EQ(done, QStringList{"launch"} + waits(10000 / 50));
+    EXPECT_EQ(waited, 10000);
+    EXPECT_EQ(messages(), QStringList{"Orvel32 not found"});
+    EXPECT_EQ(m_launches.size(), 1u);
+}
+
+TEST_F(HelpCommand, AHostWindowThatNeverTakesTheFocusGetsNoKeys)
+{
+    placeHost();
+    WindowId hidden = 0;
+    m_onWait = [&](int wait) {
+        if (wait == 1)
+            hidden = m_windows.addWindow(QStringLiteral("Orvel32"), false);
+    };
+
+    const QStringList done = clickHelp();
+    EXPECT_TRUE(keysOnly(done).isEmpty()) << done.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(done.mid(done.size() - 3), raiseAndForeground(hidden) + kSettle);
+    EXPECT_TRUE(m_script->shown().empty());
+}
+
+TEST_F(HelpCommand, ARefusedStartIsNotWaitedFor)
+{
+    placeHost();
+    m_launchAccepted = false;
+
+    EXPECT_EQ(clickHelp(), QStringList{"launch"});
+    EXPECT_TRUE(m_script->shown().empty()) << "the launcher has explained the refusal";
+}
+
+TEST_F(HelpCommand, ASecondClickWhileWaitingStartsNoSecondHost)
+{
+    placeHost();
+    WindowId host = 0;
+    m_onWait = [&](int wait) {
+        if (wait == 2)
+            m_form->HelpBtn->click(); // let through by the wait
+        if (wait == 4)
+            host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    };
+
+    const QStringList done = clickHelp();
+    EXPECT_EQ(done, QStringList{"launch"} + waits(4) + raiseAndForeground(host) + settleAndKeys());
+    EXPECT_EQ(m_launches.size(), 1u);
+    EXPECT_TRUE(m_script->shown().empty());
+
+    // Once done, Help works again.
+    EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
+}
+
+// The user goes to another window during the pause before key step `step`
+// (1 to 7; the pause before step 1 is the settle time): that step and the
+// rest are not typed.
+TEST_F(HelpCommand, KeysStopWhenTheHostLosesTheFocus)
+{
+    for (std::size_t step = 1; step <= kKeySteps.size(); ++step) {
+        SCOPED_TRACE(step);
+        const WindowId host = m_windows.addWindow(QStringLiteral("Orvel32"));
+        const WindowId other = m_windows.addWindow(QStringLiteral("Notes"));
+        int sleeps = 0;
+        m_onSleep = [&](int) {
+            if (++sleeps == static_cast<int>(step))
+                m_windows.focused = other;
+        };
+
+        QStringList expected = raiseAndForeground(host) + settleAndKeys(step - 1);
+        if (step > 1)
+            expected << "sleep 200";
+        EXPECT_EQ(clickHelp(), expected);
+
+        m_windows.removeWindow(host);
+        m_windows.removeWindow(other);
+        m_onSleep = nullptr;
+    }
+    EXPECT_TRUE(m_script->shown().empty());
+}
+
+TEST_F(HelpCommandRealLaunch, TheHostIsStartedByItsNameWithoutExtension)
+{
+    // The host writes the path it was started by beside itself.
+    placeHost("#!/bin/sh\nprintf '%s' \"$0\" > \"$0.started\"\n");
+    m_onWait = [&](int wait) {
+        if (wait == 1)
+            m_windows.addWindow(QStringLiteral("Orvel32"));
+    };
+
+    const QStringList done = clickHelp();
+    EXPECT_EQ(keysOnly(done), keysOnly(settleAndKeys()));
+    EXPECT_TRUE(m_script->shown().empty());
+    const std::string marker = file("Orvel32.exe.started");
+    for (int i = 0; i < 1000 && !fileExists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readFile(marker), folder() + "Orvel32.exe");
+}
+
+TEST_F(HelpCommandRealLaunch, ARefusedStartShowsTheLaunchersBoxAndNothingElse)
+{
+    placeHost("#!/bin/sh\n", 0644); // no execute permission
+
+    const QStringList done = clickHelp();
+    EXPECT_TRUE(keysOnly(done).isEmpty());
+    EXPECT_FALSE(done.contains(QStringLiteral("wait 50")));
+    ASSERT_EQ(m_script->shown().size(), 1u);
+    const ShownDialog& box = m_script->shown()[0];
+    EXPECT_EQ(box.kind, ShownDialog::Kind::Box);
+    EXPECT_EQ(box.caption, "FileExecute failure");
+    EXPECT_EQ(box.icon, platform::DialogIcon::Stop);
+    EXPECT_EQ(box.text,
+              QStringLiteral("The operating system denied access to ") + QString::fromStdString(folder() + "Orvel32"));
+}
+
+} // namespace
+} // namespace lexido::test

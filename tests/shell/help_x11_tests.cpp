@@ -1,0 +1,247 @@
+// Help end to end on an X server: Lexido, started from a folder that holds
+// the stand-in host editor, starts the host when Help is clicked, brings it
+// to the front and opens its help with the typed keys; a second click finds
+// the running host and opens the help again without starting another.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/windows.h"
+
+namespace lexido::test {
+namespace {
+
+using platform::WindowId;
+
+const QString kMainTitle = QStringLiteral("Orvel Dictionary Manager 1.9 r1");
+const QString kHostTitle = QStringLiteral("Orvel32");
+// The centre of the main window's Help button, in the window's coordinates.
+constexpr int kHelpButtonX = 260 + 83 / 2;
+constexpr int kHelpButtonY = 226 + 25 / 2;
+
+// Lets the event loop run until `done` holds, or gives up after 30 seconds
+// (programs start, and the X server and the window manager answer, in their
+// own time).
+template <typename Condition>
+bool eventually(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Errors on the test's own connection (a window that went away while it was
+// looked at) are noted, never fatal; others go to the handler before.
+Display* g_display = nullptr;
+XErrorHandler g_previousHandler = nullptr;
+int g_xError = 0;
+
+int onXError(Display* display, XErrorEvent* event)
+{
+    if (display == g_display) {
+        g_xError = event->error_code;
+        return 0;
+    }
+    return g_previousHandler ? g_previousHandler(display, event) : 0;
+}
+
+class HelpEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display (QT_QPA_PLATFORM=xcb)";
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(m_runtime.isValid());
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+        g_display = m_display;
+        g_previousHandler = XSetErrorHandler(onXError);
+
+        // Lexido, the host and a dictionary in a folder of their own.
+        const QDir folder(m_folder.path());
+        m_lexidoPath = folder.filePath(QStringLiteral("Lexido"));
+        m_hostPath = folder.filePath(QStringLiteral("Orvel32.exe"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LEXIDO_EXECUTABLE), m_lexidoPath));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEL32_EXECUTABLE), m_hostPath));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(LEXIDO_SAMPLE_DICTIONARY), folder.filePath(QStringLiteral("Sample.OVD"))));
+
+        // A lock folder of our own, so that no other run of the program on
+        // this machine counts as the first instance.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_lexido.setProcessEnvironment(environment);
+        m_lexido.setWorkingDirectory(m_folder.path());
+        m_lexido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    void TearDown() override
+    {
+        // The host runs detached from Lexido: end it by its process id, while
+        // Lexido, which collects it, still runs.
+        for (const pid_t pid : hostProcesses())
+            ::kill(pid, SIGKILL);
+        eventually([&] { return hostProcesses().empty(); });
+        if (m_lexido.state() != QProcess::NotRunning) {
+            m_lexido.kill();
+            m_lexido.waitForFinished(10000);
+        }
+        if (m_display) {
+            XCloseDisplay(m_display);
+            g_display = nullptr;
+        }
+    }
+
+    // The running processes of the host copied into the folder.
+    std::vector<pid_t> hostProcesses() const
+    {
+        std::vector<pid_t> found;
+        const std::filesystem::path host = m_hostPath.toStdString();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            std::error_code unreadable;
+            const std::filesystem::path executable = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+            if (!unreadable && executable == host)
+                found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+        return found;
+    }
+
+    bool viewable(WindowId window)
+    {
+        XWindowAttributes attributes{};
+        XSync(m_display, False);
+        g_xError = 0;
+        const Status status = XGetWindowAttributes(m_display, window, &attributes);
+        XSync(m_display, False);
+        return status && g_xError == 0 && attributes.map_state == IsViewable;
+    }
+
+    // The first shown window titled `title`.
+    WindowId shownWindow(const QString& title)
+    {
+        platform::WindowSystem& windows = platform::windowSystem();
+        for (const WindowId window : windows.topLevelWindows()) {
+            if (windows.windowTitle(window) == title && viewable(window))
+                return window;
+        }
+        return 0;
+    }
+
+    // The host's help window, showing the guide to the dictionary manager
+    // (the topic that the typed keys choose: other entries of the host's Help
+    // menu show the same window with other titles).
+    WindowId helpWindow() { return shownWindow(QStringLiteral("Orvel32 Help - Dictionary Manager")); }
+
+    // Whether `upper` lies above `lower` in the window order.
+    bool above(WindowId upper, WindowId lower)
+    {
+        const std::vector<WindowId> order = platform::windowSystem().topLevelWindows(); // topmost first
+        const auto u = std::find(order.begin(), order.end(), upper);
+        const auto l = std::find(order.begin(), order.end(), lower);
+        return u != order.end() && l != order.end() && u < l;
+    }
+
+    // Brings Lexido's main window to the front and clicks its Help button
+    // with the mouse, as the user does.
+    void clickHelp(WindowId mainWindow)
+    {
+        platform::WindowSystem& windows = platform::windowSystem();
+        ASSERT_TRUE(eventually([&] {
+            windows.raiseWindow(mainWindow);
+            windows.setForegroundWindow(mainWindow);
+            return windows.focusedWindow() == mainWindow;
+        })) << "Lexido's main window comes to the front";
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        ASSERT_TRUE(XTranslateCoordinates(m_display, mainWindow, DefaultRootWindow(m_display), kHelpButtonX,
+                                          kHelpButtonY, &x, &y, &child));
+        XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+    // Closes a window as its close button does.
+    void closeWindow(WindowId window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+    QTemporaryDir m_folder;
+    QTemporaryDir m_runtime;
+    QString m_lexidoPath;
+    QString m_hostPath;
+    QProcess m_lexido;
+    Display* m_display = nullptr;
+};
+
+TEST_F(HelpEndToEnd, HelpStartsTheHostOpensItsHelpAndReusesTheRunningHost)
+{
+    m_lexido.start(m_lexidoPath, {});
+    ASSERT_TRUE(m_lexido.waitForStarted(10000));
+    WindowId mainWindow = 0;
+    ASSERT_TRUE(eventually([&] { return (mainWindow = shownWindow(kMainTitle)) != 0; }))
+        << "Lexido shows its main window";
+    ASSERT_TRUE(hostProcesses().empty());
+    ASSERT_EQ(helpWindow(), 0u);
+
+    // The host is not running: Help starts it and opens its help.
+    clickHelp(mainWindow);
+    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens";
+    const WindowId host = shownWindow(kHostTitle);
+    ASSERT_NE(host, 0u) << "the host shows its main window";
+    EXPECT_EQ(hostProcesses().size(), 1u);
+    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido";
+
+    // Close the help, then click Help again: the running host is used.
+    closeWindow(helpWindow());
+    ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
+    clickHelp(mainWindow);
+    EXPECT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens again";
+    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
+    EXPECT_EQ(hostProcesses().size(), 1u) << "the host is not started a second time";
+    EXPECT_EQ(m_lexido.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace lexido::test
