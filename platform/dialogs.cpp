@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -104,6 +105,13 @@ int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIc
     }
     if (!owner)
         box.setWindowModality(Qt::ApplicationModal);
+    // Wide enough for the caption to stand whole in the title bar: a message
+    // box sizes itself by its text alone.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(caption) + 140;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
