@@ -8,6 +8,7 @@
 
 #include "helperprocess.h"
 #include "qstringprinter.h"
+#include "tests/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,9 @@
 namespace lexido::platform {
 namespace {
 
-using test::HelperProcess;
+using test::eventually;
 
-// Lets the event loop run until `done` holds, or gives up after a long while
-// (the X server and the window manager answer in their own time).
-template <typename Condition>
-bool eventually(Condition done)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
+using test::HelperProcess;
 
 WindowId idFrom(const QString& line, const QString& word)
 {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/windows.h"
+#include "tests/eventually.h"
 
 namespace lexido::test {
 namespace {
@@ -38,22 +39,6 @@ const QString kHostTitle = QStringLiteral("Orvel32");
 // The centre of the main window's Help button, in the window's coordinates.
 constexpr int kHelpButtonX = 260 + 83 / 2;
 constexpr int kHelpButtonY = 226 + 25 / 2;
-
-// Lets the event loop run until `done` holds, or gives up after 30 seconds
-// (programs start, and the X server and the window manager answer, in their
-// own time).
-template <typename Condition>
-bool eventually(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // Errors on the test's own connection (a window that went away while it was
 // looked at) are noted, never fatal; others go to the handler before.

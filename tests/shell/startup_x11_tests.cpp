@@ -15,27 +15,12 @@
 #include <thread>
 
 #include "platform/windows.h"
+#include "tests/eventually.h"
 
 namespace lexido::test {
 namespace {
 
 const QString kMainTitle = QStringLiteral("Orvel Dictionary Manager 1.9 r1");
-
-// Lets the event loop run until `done` holds, or gives up after a long while
-// (the X server and the window manager answer in their own time).
-template <typename Condition>
-bool eventually(Condition done)
-{
-    // The answer of the check that held is the one that counts: a window of a
-    // killed program may still be listed for a moment by the window manager.
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 class Startup : public ::testing::Test {
 protected:
