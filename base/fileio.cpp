@@ -275,6 +275,18 @@ IoResult readWholeFile(const std::string& path, std::string& out)
     return {};
 }
 
+IoResult identifyFile(const std::string& path, FileIdentity& out)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return fail();
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = st.st_size;
+    out.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return {};
+}
+
 std::string systemErrorText(int error)
 {
     char buf[256];

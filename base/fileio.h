@@ -7,6 +7,7 @@
 // to leave the target untouched even when the tests run as root.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -53,6 +54,16 @@ IoResult writeFilePlain(const std::string& path, const void* data, std::size_t s
 
 // Reads the whole file into `out` (replacing its content).
 IoResult readWholeFile(const std::string& path, std::string& out);
+
+// What identifies a file's content on disk: a later write by anyone changes it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+IoResult identifyFile(const std::string& path, FileIdentity& out);
 
 // The system's text for an errno value, e.g. "No such file or directory".
 std::string systemErrorText(int error);

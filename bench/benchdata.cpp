@@ -11,7 +11,7 @@
 
 #include "base/lines.h"
 #include "base/localetext.h"
-#include "editor/lemmalist.h"
+#include "operations/lemmalist.h"
 
 namespace lexido::bench {
 
@@ -41,17 +41,16 @@ const char* pick(const Weighted (&table)[N], Rng& rng)
 // Syllables of a Romance-like language, weighted after the letter and letter
 // pair frequencies of ordinary prose. Accented letters are Windows-1252 bytes.
 constexpr Weighted kOnsets[] = {
-    {"", 14},   {"b", 3},    {"c", 6},    {"ch", 2},   {"d", 7},    {"f", 3},    {"g", 2},    {"j", 1},
-    {"l", 8},   {"m", 6},    {"n", 5},    {"p", 6},    {"qu", 2},   {"r", 7},    {"s", 8},    {"t", 7},
-    {"v", 3},   {"br", 1},   {"cr", 1},   {"dr", 1},   {"fr", 1},   {"gr", 1},   {"pr", 2},   {"tr", 2},
-    {"pl", 1},  {"bl", 1},   {"cl", 1},   {"fl", 1},   {"st", 1},   {"h", 1},    {"z", 0.3},  {"k", 0.2},
-    {"w", 0.1}, {"y", 0.2},  {"\xE7", 0.4},  // c cedilla
+    {"", 14},  {"b", 3},  {"c", 6},  {"ch", 2},  {"d", 7},   {"f", 3},   {"g", 2},   {"j", 1},      {"l", 8},
+    {"m", 6},  {"n", 5},  {"p", 6},  {"qu", 2},  {"r", 7},   {"s", 8},   {"t", 7},   {"v", 3},      {"br", 1},
+    {"cr", 1}, {"dr", 1}, {"fr", 1}, {"gr", 1},  {"pr", 2},  {"tr", 2},  {"pl", 1},  {"bl", 1},     {"cl", 1},
+    {"fl", 1}, {"st", 1}, {"h", 1},  {"z", 0.3}, {"k", 0.2}, {"w", 0.1}, {"y", 0.2}, {"\xE7", 0.4}, // c cedilla
 };
 
 constexpr Weighted kNuclei[] = {
-    {"a", 9},    {"e", 10},   {"i", 8},      {"o", 6},       {"u", 5},       {"ou", 3},      {"ai", 2},
-    {"au", 1.2}, {"eau", 0.5}, {"ei", 0.7},  {"ie", 1},      {"oi", 1.2},    {"eu", 1.2},    {"an", 2},
-    {"en", 2},   {"in", 1},   {"on", 2.5},   {"\xE9", 1.6},  {"\xE8", 0.4},  {"\xEA", 0.4},  {"\xE0", 0.2},
+    {"a", 9},      {"e", 10},     {"i", 8},       {"o", 6},      {"u", 5},      {"ou", 3},      {"ai", 2},
+    {"au", 1.2},   {"eau", 0.5},  {"ei", 0.7},    {"ie", 1},     {"oi", 1.2},   {"eu", 1.2},    {"an", 2},
+    {"en", 2},     {"in", 1},     {"on", 2.5},    {"\xE9", 1.6}, {"\xE8", 0.4}, {"\xEA", 0.4},  {"\xE0", 0.2},
     {"\xF9", 0.1}, {"\xE2", 0.2}, {"\xEE", 0.15}, {"\xF4", 0.2}, {"\xFB", 0.1}, {"\xEB", 0.05}, {"\xEF", 0.1},
 };
 
@@ -60,13 +59,48 @@ constexpr Weighted kCodas[] = {
 };
 
 constexpr Weighted kEndings[] = {
-    {"", 10},         {"e", 8},          {"es", 3},       {"er", 3},        {"ent", 2},      {"ez", 0.6},
-    {"s", 3},         {"t", 2},          {"r", 2},        {"x", 0.4},       {"tion", 1},     {"ment", 1},
-    {"ier", 0.6},     {"i\xE8re", 0.4},  {"eur", 0.8},    {"euse", 0.3},    {"ais", 0.5},    {"ait", 0.5},
-    {"ant", 0.8},     {"ance", 0.4},     {"ence", 0.4},   {"it\xE9", 0.7},  {"isme", 0.2},   {"iste", 0.2},
-    {"age", 0.5},     {"elle", 0.4},     {"ette", 0.3},   {"eux", 0.4},     {"ique", 0.5},   {"able", 0.4},
-    {"\xE9" "e", 0.5}, {"\xE9s", 0.4},   {"\xE8s", 0.1},  {"oir", 0.2},     {"ure", 0.4},    {"on", 0.5},
-    {"il", 0.2},      {"al", 0.3},       {"aux", 0.2},    {"el", 0.2},
+    {"", 10},
+    {"e", 8},
+    {"es", 3},
+    {"er", 3},
+    {"ent", 2},
+    {"ez", 0.6},
+    {"s", 3},
+    {"t", 2},
+    {"r", 2},
+    {"x", 0.4},
+    {"tion", 1},
+    {"ment", 1},
+    {"ier", 0.6},
+    {"i\xE8re", 0.4},
+    {"eur", 0.8},
+    {"euse", 0.3},
+    {"ais", 0.5},
+    {"ait", 0.5},
+    {"ant", 0.8},
+    {"ance", 0.4},
+    {"ence", 0.4},
+    {"it\xE9", 0.7},
+    {"isme", 0.2},
+    {"iste", 0.2},
+    {"age", 0.5},
+    {"elle", 0.4},
+    {"ette", 0.3},
+    {"eux", 0.4},
+    {"ique", 0.5},
+    {"able", 0.4},
+    {"\xE9"
+     "e",
+     0.5},
+    {"\xE9s", 0.4},
+    {"\xE8s", 0.1},
+    {"oir", 0.2},
+    {"ure", 0.4},
+    {"on", 0.5},
+    {"il", 0.2},
+    {"al", 0.3},
+    {"aux", 0.2},
+    {"el", 0.2},
 };
 
 constexpr Weighted kSyllableCounts[] = {{"1", 38}, {"2", 42}, {"3", 16}, {"4", 3.5}, {"5", 0.5}};
@@ -76,7 +110,12 @@ constexpr Weighted kElisions[] = {{"l'", 6}, {"d'", 4}, {"qu'", 1}, {"s'", 1}, {
 bool isVowelByte(unsigned char c)
 {
     switch (c) {
-    case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'y':
         return true;
     default:
         return c >= 0xE0 && c != 0xE7 && c != 0xF7;
@@ -108,7 +147,8 @@ std::string generateWord(Rng& rng)
             if (onset == "\xE7" && nucleus[0] != 'a' && nucleus[0] != 'o' && nucleus[0] != 'u')
                 onset = "c";
             // Two vowels meeting across syllables mostly get a consonant between.
-            if (onset.empty() && !word.empty() && isVowelByte(static_cast<unsigned char>(word.back())) && rng.chance(0.8))
+            if (onset.empty() && !word.empty() && isVowelByte(static_cast<unsigned char>(word.back())) &&
+                rng.chance(0.8))
                 onset = "r";
             word += onset;
             word += nucleus;
@@ -290,7 +330,7 @@ void TextGenerator::nextToken(std::string& token)
         const bool quoted = !start && m_rng.chance(0.004);
         const bool bracketed = !quoted && !start && m_rng.chance(0.003);
         if (quoted)
-            token += '\xAB';  // guillemets
+            token += '\xAB'; // guillemets
         if (bracketed)
             token += '(';
         const std::size_t first = token.size();

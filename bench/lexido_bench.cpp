@@ -23,8 +23,8 @@
 #include "base/localetext.h"
 #include "bench/benchdata.h"
 #include "codec/packedfile.h"
-#include "editor/lemmalist.h"
 #include "operations/extractword.h"
+#include "operations/lemmalist.h"
 #include "operations/merge.h"
 #include "operations/split.h"
 
@@ -39,7 +39,7 @@ struct ListData {
     bench::WordList list;
     std::vector<std::uint8_t> packedSorted;
     std::vector<std::uint8_t> packedShuffled;
-    std::vector<Bytef> deflated;  // the sorted text, zlib level 6
+    std::vector<Bytef> deflated; // the sorted text, zlib level 6
 };
 
 const ListData& listData()

@@ -29,7 +29,8 @@
 #include "base/localetext.h"
 #include "base/messages.h"
 #include "codec/packedfile.h"
-#include "editor/lemmalist.h"
+#include "operations/dictionary.h"
+#include "operations/lemmalist.h"
 #include "operations/merge.h"
 #include "operations/split.h"
 #include "progressbar.h"
@@ -46,13 +47,6 @@ const std::string kProgram = "lexido-cli";
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-// The input box of the editor takes at most this many characters; a word
-// given here follows the same rule.
-constexpr std::size_t kMaxTypedLemma = 255;
-
-// Distinct byte values a dictionary can hold besides the NUL.
-constexpr std::size_t kMaxDistinctBytes = 254;
 
 // How many examples of each kind of problem `check` shows.
 constexpr std::size_t kShownExamples = 10;
@@ -98,13 +92,31 @@ std::string quoted(std::string_view cp1252)
 // editor's, so that every dictionary this tool accepts is one the editor can
 // load. The view stays valid until the next call. On failure the reader has
 // shown its message (on stderr, through the sink installed in run()).
+char* decodeBuffer();
+
 std::optional<std::string_view> unpackDictionary(const std::string& path)
+{
+    if (!UnpackTextFile(path, decodeBuffer(), kDecodeBufferSize))
+        return std::nullopt;
+    return std::string_view(decodeBuffer());
+}
+
+// The one decode buffer of the process, as large as the editor's.
+char* decodeBuffer()
 {
     // Not value-initialised: only the pages the text fills are touched.
     static const std::unique_ptr<char[]> buffer(new char[kDecodeBufferSize]);
-    if (!UnpackTextFile(path, buffer.get(), kDecodeBufferSize))
-        return std::nullopt;
-    return std::string_view(buffer.get());
+    return buffer.get();
+}
+
+// Loads a dictionary file into the document; false after the reader (or
+// this function) has told why it was refused.
+bool loadDictionary(Dictionary& dictionary, const std::string& path)
+{
+    const LoadResult loaded = dictionary.load(path, decodeBuffer(), kDecodeBufferSize);
+    if (loaded.status == LoadStatus::Failed)
+        printError(path + ": " + systemErrorText(loaded.error));
+    return static_cast<bool>(loaded);
 }
 
 // Packs a text into a dictionary file, replaced whole or not at all.
@@ -174,13 +186,12 @@ int runUnpack(const Invocation& in)
 
 int runList(const Invocation& in)
 {
-    const std::optional<std::string_view> text = unpackDictionary(in.args[0]);
-    if (!text)
+    Dictionary dictionary;
+    if (!loadDictionary(dictionary, in.args[0]))
         return kExitFailure;
-    LemmaList lemmata;
-    lemmata.setText(*text);
+    const LemmaList& lemmata = dictionary.lemmata();
     std::string lines;
-    lines.reserve(text->size());
+    lines.reserve(lemmata.textLength());
     for (std::size_t i = 0; i < lemmata.count(); ++i)
         lines.append(lemmata.get(i)).push_back('\n');
     printOut(cp1252ToUtf8(lines));
@@ -192,19 +203,11 @@ int runList(const Invocation& in)
 int runCreate(const Invocation& in)
 {
     const std::string& path = in.args[0];
-    // Taking the name with O_EXCL first means that a file appearing meanwhile
-    // is never replaced; the empty placeholder is then replaced whole.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return fail(path + ": a file of that name exists already; create does not replace it");
-        return failFile(path, errno);
-    }
-    ::close(fd);
-    if (!saveDictionary(path, "")) {
-        ::unlink(path.c_str());
-        return kExitFailure;
-    }
+    const PackResult created = createEmptyDictionary(path, CreateMode::KeepExisting);
+    if (created.status == PackStatus::WriteFailed && created.error == EEXIST)
+        return fail(path + ": a file of that name exists already; create does not replace it");
+    if (!created)
+        return fail(describeCreateFailure(created, path, false));
     return kExitOk;
 }
 
@@ -213,59 +216,41 @@ int runCreate(const Invocation& in)
 // A WORD argument as a lemma, or nothing after telling why it cannot be one.
 std::optional<std::string> lemmaFromWord(const std::string& word)
 {
-    if (word.empty()) {
+    TypedLemma lemma = typedLemma(word);
+    if (lemma.status == TypedLemma::Status::Empty) {
         printError("an empty word cannot be a lemma");
         return std::nullopt;
     }
-    Cp1252Conversion converted = utf8ToCp1252(word);
-    if (!converted.ok) {
-        printError("\"" + word + "\": " + describeCp1252Failure(converted));
+    if (!lemma.ok()) {
+        printError("\"" + word + "\": " + lemma.problem);
         return std::nullopt;
     }
-    // A line break would cut the lemma in two the next time the file is read.
-    if (converted.text.find_first_of("\r\n") != std::string::npos) {
-        printError("\"" + word + "\": a lemma cannot hold a line break");
-        return std::nullopt;
-    }
-    if (converted.text.size() > kMaxTypedLemma) {
-        printError("\"" + word + "\": a lemma has at most " + std::to_string(kMaxTypedLemma) + " characters");
-        return std::nullopt;
-    }
-    return std::move(converted.text);
+    return std::move(lemma.text);
 }
 
-// One change to the list; false after telling why the lemma was refused.
-using LemmaEdit = bool (*)(LemmaList& lemmata, const std::string& lemma);
+// One change to the document; false after telling why the lemma was refused.
+using LemmaEdit = bool (*)(Dictionary& dictionary, const std::string& lemma);
 
-bool addLemma(LemmaList& lemmata, const std::string& lemma)
+bool addLemma(Dictionary& dictionary, const std::string& lemma)
 {
-    if (lemmata.findExact(lemma) >= 0) {
-        // The editor's own text for a duplicate, case ignored.
-        printError(quoted(lemma) + ": Lemma already persent");
+    const EditResult added = dictionary.add(lemma);
+    if (!added) {
+        printError(quoted(lemma) + ": " + describeEditFailure(added));
         return false;
     }
-    lemmata.add(lemma);
     return true;
 }
 
-bool deleteLemma(LemmaList& lemmata, const std::string& lemma)
+bool deleteLemma(Dictionary& dictionary, const std::string& lemma)
 {
-    // Lemmata equal with case ignored stand together from the first one on;
-    // only the one spelled exactly as given is deleted.
-    const std::ptrdiff_t first = lemmata.findExact(lemma);
-    if (first < 0) {
+    if (dictionary.removeExact(lemma))
+        return true;
+    const std::ptrdiff_t similar = dictionary.lemmata().findExact(lemma);
+    if (similar < 0)
         printError(quoted(lemma) + ": no such lemma in the dictionary");
-        return false;
-    }
-    for (auto i = static_cast<std::size_t>(first); i < lemmata.count() && AnsiCompareText(lemmata.get(i), lemma) == 0;
-         ++i) {
-        if (lemmata.get(i) == lemma) {
-            lemmata.remove(i);
-            return true;
-        }
-    }
-    printError(quoted(lemma) + ": no such lemma in the dictionary (it holds " +
-               quoted(lemmata.get(static_cast<std::size_t>(first))) + ")");
+    else
+        printError(quoted(lemma) + ": no such lemma in the dictionary (it holds " +
+                   quoted(dictionary.lemmata().get(static_cast<std::size_t>(similar))) + ")");
     return false;
 }
 
@@ -274,23 +259,21 @@ bool deleteLemma(LemmaList& lemmata, const std::string& lemma)
 int editDictionary(const Invocation& in, LemmaEdit edit)
 {
     const std::string& path = in.args[0];
-    const std::optional<std::string_view> text = unpackDictionary(path);
-    if (!text)
+    Dictionary dictionary;
+    if (!loadDictionary(dictionary, path))
         return kExitFailure;
-    LemmaList lemmata;
-    lemmata.setText(*text);
 
     bool refused = false;
     for (std::size_t i = 1; i < in.args.size(); ++i) {
         const std::optional<std::string> lemma = lemmaFromWord(in.args[i]);
-        if (!lemma || !edit(lemmata, *lemma))
+        if (!lemma || !edit(dictionary, *lemma))
             refused = true;
     }
     if (refused)
         return fail("nothing written; " + path + " is unchanged");
-    if (!saveDictionary(path, lemmata.text()))
-        return kExitFailure;
-    printOut(lemmataCountText(lemmata.count()) + "\n");
+    if (const SaveResult saved = dictionary.save(); !saved)
+        return fail(describeSaveFailure(saved, path));
+    printOut(lemmataCountText(dictionary.lemmata().count()) + "\n");
     return kExitOk;
 }
 
@@ -309,45 +292,21 @@ int runDelete(const Invocation& in)
 constexpr std::string_view kIgnoreProperNouns = "--ignore-proper-nouns";
 constexpr std::array<std::string_view, 1> kMergeOptions = {kIgnoreProperNouns};
 
-// The source as the Windows-1252 text the merge reads, or nothing after
-// telling why it could not be loaded.
-std::optional<std::string> loadMergeSource(const std::string& path)
-{
-    if (mergeSourceKind(path) == MergeSourceKind::Text) {
-        std::string raw;
-        if (const IoResult read = readWholeFile(path, raw); !read) {
-            printError(path + ": " + systemErrorText(read.error));
-            printError("Cannot load file");
-            return std::nullopt;
-        }
-        return prepareTextSource(raw);
-    }
-    const std::optional<std::string_view> text = unpackDictionary(path);
-    if (!text) {
-        printError("Bad source file");
-        return std::nullopt;
-    }
-    return std::string(*text);
-}
-
 int runMerge(const Invocation& in)
 {
     const std::string& dictPath = in.args[0];
-    // The merge starts from the dictionary's lemmata as the editor holds them:
-    // sorted, duplicates collapsed by the merge itself.
-    LemmaList lemmata;
-    {
-        const std::optional<std::string_view> text = unpackDictionary(dictPath);
-        if (!text)
-            return kExitFailure;
-        lemmata.setText(*text);
-    }
-    const std::string existing = lemmata.text();
-    lemmata.clear();
-
-    const std::optional<std::string> source = loadMergeSource(in.args[1]);
-    if (!source)
+    Dictionary dictionary;
+    if (!loadDictionary(dictionary, dictPath))
         return kExitFailure;
+
+    const std::string& sourcePath = in.args[1];
+    const MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
+    if (source.status == MergeSource::Status::CannotLoad) {
+        printError(sourcePath + ": " + systemErrorText(source.error));
+        return fail(kCannotLoadFile);
+    }
+    if (source.status == MergeSource::Status::BadSource)
+        return fail(kBadSourceFile);
 
     MergeOptions options;
     options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
@@ -355,12 +314,24 @@ int runMerge(const Invocation& in)
     MergeProgress progress;
     if (bar.enabled())
         progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
-    const std::string merged = mergeWords(existing, *source, options, progress);
+    const MergeResult merged = dictionary.merge(source.text, options, progress);
     bar.finish();
 
-    if (!saveDictionary(dictPath, merged))
-        return kExitFailure;
-    printOut("New size is " + std::to_string(countLines(merged)) + " words\n");
+    switch (merged.status) {
+    case MergeStatus::Merged:
+        break;
+    case MergeStatus::WouldNotFit: {
+        PackResult refused;
+        refused.status = merged.fit;
+        return fail(describePackFailure(refused, dictPath));
+    }
+    case MergeStatus::TooManyLemmata:
+    case MergeStatus::NotLoadedWhole:
+        return fail(dictPath + ": nothing merged; the file is unchanged");
+    case MergeStatus::SaveFailed:
+        return fail(describePackFailure(merged.save, dictPath));
+    }
+    printOut(newSizeText(merged.count) + "\n");
     return kExitOk;
 }
 
@@ -477,6 +448,9 @@ int runCheck(const Invocation& in)
 }
 
 // ---- The table of commands ----
+
+// The help texts below name the format's limits.
+static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254);
 
 // clang-format off
 const std::array<Command, 9> kCommands = {{

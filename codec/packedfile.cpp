@@ -26,7 +26,7 @@ constexpr std::size_t kPadding = 32;
 
 struct Histogram {
     SymbolCounts counts{};
-    std::size_t length = 0;  // characters before the first NUL
+    std::size_t length = 0; // characters before the first NUL
 };
 
 // Counts the bytes of the text (no NUL inside) plus the terminating NUL.
@@ -57,7 +57,7 @@ PackStatus checkCounts(const SymbolCounts& counts, std::size_t length)
     int distinct = 0;
     for (int v = 1; v < 256; ++v)
         distinct += counts[static_cast<std::size_t>(v)] > 0;
-    return distinct == 255 ? PackStatus::TooManySymbols : PackStatus::Ok;
+    return static_cast<std::size_t>(distinct) > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
 }
 
 void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std::uint8_t>& out)
@@ -91,7 +91,8 @@ void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std:
     o[5] = static_cast<std::uint8_t>(count >> 24);
     std::memset(o + 6, 0, 6);
     for (int r = 0; r < n; ++r)
-        o[kHeaderSize + static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(ranks[static_cast<std::size_t>(r)].first);
+        o[kHeaderSize + static_cast<std::size_t>(r)] =
+            static_cast<std::uint8_t>(ranks[static_cast<std::size_t>(r)].first);
     o += kHeaderSize + static_cast<std::size_t>(n);
 
     // Codes are at most 13 bits: the accumulator takes two before it must be
@@ -118,7 +119,7 @@ void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std:
         acc = (acc << length[*p]) | value[*p];
         bits += length[*p];
     }
-    acc = (acc << length[0]) | value[0];  // the terminating NUL
+    acc = (acc << length[0]) | value[0]; // the terminating NUL
     bits += length[0];
     while (bits >= 8) {
         bits -= 8;
@@ -217,10 +218,10 @@ constexpr int kMaxPerEntry = 3;
 
 struct Entry {
     std::uint8_t rank[kMaxPerEntry];
-    std::uint8_t count;      // codes resolved (0: the first code is longer)
-    std::uint8_t bits;       // bits they take
-    std::uint8_t firstBits;  // bits the first one takes
-    std::uint8_t maxRank;    // highest rank among them (255: not a code)
+    std::uint8_t count;     // codes resolved (0: the first code is longer)
+    std::uint8_t bits;      // bits they take
+    std::uint8_t firstBits; // bits the first one takes
+    std::uint8_t maxRank;   // highest rank among them (255: not a code)
     std::uint8_t unused;
 };
 
@@ -385,9 +386,9 @@ std::string describePackFailure(const PackResult& result, const std::string& fil
     case PackStatus::Ok:
         return {};
     case PackStatus::TooManySymbols:
-        return "Cannot save \"" + fileName +
-               "\": the words use all 255 possible characters, and a dictionary can hold at most 254 different "
-               "ones.";
+        return "Cannot save \"" + fileName + "\": the words use all " + std::to_string(kMaxDistinctBytes + 1) +
+               " possible characters, and a dictionary can hold at most " + std::to_string(kMaxDistinctBytes) +
+               " different ones.";
     case PackStatus::TooLong:
         return "Cannot save \"" + fileName + "\": the words take more than " + std::to_string(kMaxTextLength) +
                " characters (one line break after each word included), the most a dictionary can hold.";
@@ -436,7 +437,8 @@ bool unpackPackedBytesReference(const std::uint8_t* data, std::size_t size, char
     decode.fill(-1);
     const auto& codes = codeTable();
     for (int r = 0; r < h.n; ++r)
-        decode[codes[static_cast<std::size_t>(r)].value] = byteAt(data, size, kHeaderSize + static_cast<std::size_t>(r));
+        decode[codes[static_cast<std::size_t>(r)].value] =
+            byteAt(data, size, kHeaderSize + static_cast<std::size_t>(r));
 
     std::size_t pos = kHeaderSize + static_cast<std::size_t>(h.n);
     std::uint32_t reg = 0;
@@ -500,7 +502,7 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            break;  // a read error ends the data: what follows reads as 0xFF
+            break; // a read error ends the data: what follows reads as 0xFF
         used += static_cast<std::size_t>(got);
     }
     ::close(fd);

@@ -25,19 +25,22 @@ namespace lexido {
 // program can load has one character less.
 constexpr std::size_t kDecodeBufferSize = 500000;
 constexpr std::size_t kMaxTextLength = kDecodeBufferSize - 1;
+// Distinct byte values a text can use: every value but the NUL, less one,
+// since the symbol table holds at most 255 entries with the NUL among them.
+constexpr std::size_t kMaxDistinctBytes = 254;
 
 // ---- Writing ----
 
 enum class PackStatus {
     Ok,
-    TooManySymbols,  // the text uses all 255 non-NUL byte values
-    TooLong,         // the text is longer than kMaxTextLength
-    WriteFailed,     // the file could not be written (errno in `error`)
+    TooManySymbols, // the text uses all 255 non-NUL byte values
+    TooLong,        // the text is longer than kMaxTextLength
+    WriteFailed,    // the file could not be written (errno in `error`)
 };
 
 struct PackResult {
     PackStatus status = PackStatus::Ok;
-    int error = 0;  // errno of the failing call for WriteFailed
+    int error = 0; // errno of the failing call for WriteFailed
     explicit operator bool() const { return status == PackStatus::Ok; }
 };
 

@@ -8,12 +8,18 @@
 
 #include "base/cp1252.h"
 #include "base/localetext.h"
-#include "editor/lemmalist.h"
 
 namespace lexido {
 
-LemmaListModel::LemmaListModel(LemmaList& lemmata, QObject* parent) : QAbstractListModel(parent), m_lemmata(lemmata)
+LemmaListModel::LemmaListModel(Dictionary& dictionary, QObject* parent)
+    : QAbstractListModel(parent), m_dictionary(dictionary), m_lemmata(dictionary.lemmata())
 {
+    m_dictionary.addObserver(this);
+}
+
+LemmaListModel::~LemmaListModel()
+{
+    m_dictionary.removeObserver(this);
 }
 
 int LemmaListModel::rowCount(const QModelIndex& parent) const
@@ -56,47 +62,35 @@ void LemmaListModel::setRowHeight(int height)
     emit layoutChanged();
 }
 
-std::size_t LemmaListModel::add(std::string_view lemma)
+void LemmaListModel::lemmaAboutToBeInserted(std::size_t index)
 {
-    if (m_lemmata.count() >= m_lemmata.capacity())
-        throw LemmaCapacityError();
-    // The row the list will give the lemma: after every lemma that does not
-    // sort after it, found by the same comparison the list uses.
-    std::size_t low = 0;
-    std::size_t high = m_lemmata.count();
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (AnsiCompareText(lemma, m_lemmata.get(middle)) < 0)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    const int row = static_cast<int>(low);
+    const int row = static_cast<int>(index);
     beginInsertRows(QModelIndex(), row, row);
-    const std::size_t placed = m_lemmata.add(lemma);
-    endInsertRows();
-    if (placed != low) {
-        // Cannot happen while both searches use one comparison; keep the
-        // views right all the same.
-        beginResetModel();
-        endResetModel();
-    }
-    return placed;
 }
 
-void LemmaListModel::remove(std::size_t row)
+void LemmaListModel::lemmaInserted(std::size_t)
 {
-    if (row >= m_lemmata.count())
-        throw std::out_of_range("LemmaListModel::remove: no such row");
-    const int r = static_cast<int>(row);
-    beginRemoveRows(QModelIndex(), r, r);
-    m_lemmata.remove(row);
+    endInsertRows();
+}
+
+void LemmaListModel::lemmaAboutToBeRemoved(std::size_t index)
+{
+    const int row = static_cast<int>(index);
+    beginRemoveRows(QModelIndex(), row, row);
+}
+
+void LemmaListModel::lemmaRemoved(std::size_t)
+{
     endRemoveRows();
 }
 
-void LemmaListModel::listReplaced()
+void LemmaListModel::lemmataAboutToBeReplaced()
 {
     beginResetModel();
+}
+
+void LemmaListModel::lemmataReplaced()
+{
     endResetModel();
 }
 

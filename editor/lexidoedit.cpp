@@ -19,8 +19,9 @@
 #include <string_view>
 
 #include "base/cp1252.h"
-#include "codec/packedfile.h"
 #include "editor/lemmalistmodel.h"
+#include "helpers/busy.h"
+#include "helpers/display.h"
 #include "helpers/messageboxes.h"
 #include "platform/dialogs.h"
 
@@ -34,46 +35,6 @@ constexpr int kItemHeight = 13;
 constexpr int kFontPixels = 11;
 
 const char* const kFinderHint = "Word to find";
-const char* const kDuplicateMessage = "Lemma already persent";
-
-QString toQString(std::string_view cp1252)
-{
-    return QString::fromStdU16String(cp1252ToUtf16(cp1252));
-}
-
-// A path as the user reads it (file names are bytes in the system's encoding).
-QString displayPath(const std::string& path)
-{
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-// The hourglass over the whole program while it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// A text typed by the user as a lemma: Windows-1252 bytes, or nothing when
-// the text cannot be one (the user has then been told why).
-std::optional<std::string> lemmaFromInput(const QString& typed)
-{
-    const QByteArray utf8 = typed.toUtf8();
-    Cp1252Conversion converted = utf8ToCp1252(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
-    if (!converted.ok) {
-        platform::ShowMessage(QString::fromStdString(describeCp1252Failure(converted)));
-        return std::nullopt;
-    }
-    // A lemma is one line of the dictionary's text: a line break (or a NUL,
-    // which ends the text) inside it would split it or cut the list short.
-    if (converted.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-        platform::ShowMessage(QStringLiteral("A lemma cannot hold a line break."));
-        return std::nullopt;
-    }
-    return std::move(converted.text);
-}
 
 void warn(QWidget* owner, const QString& text)
 {
@@ -93,7 +54,7 @@ QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
 } // namespace
 
 TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
-    : QDialog(mainWindow), m_model(new LemmaListModel(m_lemmata, this)), m_mainWindow(mainWindow)
+    : QDialog(mainWindow), m_model(new LemmaListModel(m_dictionary, this)), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("LexidoEdit"));
     setWindowTitle(QStringLiteral("LexidoEdit"));
@@ -182,30 +143,28 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     connect(Edit1, &QLineEdit::textChanged, this, &TLexidoEdit::Edit1Change);
     Edit1->installEventFilter(this);
     installEventFilter(this);
+    m_dictionary.addObserver(this);
 }
 
 TLexidoEdit::~TLexidoEdit()
 {
     // The view and the model go while the list they read is still there.
+    m_dictionary.removeObserver(this);
     delete ListBox1;
     delete m_model;
 }
 
-void TLexidoEdit::lemmataReplaced()
+void TLexidoEdit::stateChanged()
 {
-    m_model->listReplaced();
-}
-
-void TLexidoEdit::setFilePath(const std::string& path)
-{
-    m_filePath = path;
-    Label1->setText(displayPath(path));
+    SaveButton->setEnabled(m_dictionary.modified());
+    // "Label1" until a dictionary is first named.
+    if (!m_dictionary.path().empty())
+        Label1->setText(displayPath(m_dictionary.path()));
 }
 
 bool TLexidoEdit::unsavedChanges() const
 {
-    // Enabled in itself: a disabled main window must not hide the flag.
-    return SaveButton->isEnabledTo(const_cast<TLexidoEdit*>(this));
+    return m_dictionary.modified();
 }
 
 int TLexidoEdit::selectedIndex() const
@@ -217,7 +176,7 @@ int TLexidoEdit::selectedIndex() const
 void TLexidoEdit::setSelectedIndex(int index)
 {
     QItemSelectionModel* selection = ListBox1->selectionModel();
-    if (index < 0 || static_cast<std::size_t>(index) >= m_lemmata.count()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= lemmata().count()) {
         selection->clear();
         return;
     }
@@ -225,6 +184,33 @@ void TLexidoEdit::setSelectedIndex(int index)
     selection->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
     ListBox1->scrollTo(item);
 }
+
+namespace {
+
+// A text typed by the user as a lemma: Windows-1252 bytes, or nothing when it
+// is empty or cannot be one (the user has then been told why).
+std::optional<std::string> lemmaFromInput(const QString& typed)
+{
+    TypedLemma lemma = typedLemma(toUtf8(typed));
+    if (lemma.status == TypedLemma::Status::Invalid)
+        platform::ShowMessage(QString::fromStdString(lemma.problem));
+    if (!lemma.ok())
+        return std::nullopt;
+    return std::move(lemma.text);
+}
+
+// Tells the user why an edit was refused: the plain box for a duplicate, as
+// ever, a warning for what the file could not store.
+void reportRefusedEdit(QWidget* owner, const EditResult& result)
+{
+    const QString text = QString::fromStdString(describeEditFailure(result));
+    if (result.status == EditStatus::Duplicate)
+        platform::ShowMessage(text);
+    else
+        warn(owner, text);
+}
+
+} // namespace
 
 void TLexidoEdit::AddButtonClick()
 {
@@ -234,15 +220,13 @@ void TLexidoEdit::AddButtonClick()
     const std::optional<std::string> lemma = lemmaFromInput(typed);
     if (!lemma)
         return;
-    if (m_lemmata.findExact(*lemma) >= 0) {
-        platform::ShowMessage(QString::fromLatin1(kDuplicateMessage));
-        return;
-    }
     // The selection model follows the inserted row, so the lemma selected
     // before stays selected at its shifted row.
-    m_model->add(*lemma);
-    SaveButton->setEnabled(true);
-    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+    if (const EditResult added = m_dictionary.add(*lemma); !added) {
+        reportRefusedEdit(this, added);
+        return;
+    }
+    Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
 }
 
 void TLexidoEdit::ModifyButtonClick()
@@ -250,22 +234,19 @@ void TLexidoEdit::ModifyButtonClick()
     const int selected = selectedIndex();
     if (selected < 0)
         return;
-    const std::string old(m_lemmata.get(static_cast<std::size_t>(selected)));
-    const QString oldShown = toQString(old);
+    const std::string old(lemmata().get(static_cast<std::size_t>(selected)));
+    const QString oldShown = fromCp1252(old);
     const QString typed = platform::InputBox(QStringLiteral("Modify lemma"), QString(), oldShown);
     if (typed.isEmpty() || typed == oldShown)
         return;
     const std::optional<std::string> lemma = lemmaFromInput(typed);
     if (!lemma || *lemma == old)
         return;
-    if (m_lemmata.findExact(*lemma) >= 0) {
-        platform::ShowMessage(QString::fromLatin1(kDuplicateMessage));
+    if (const EditResult modified = m_dictionary.modify(static_cast<std::size_t>(selected), *lemma); !modified) {
+        reportRefusedEdit(this, modified);
         return;
     }
-    m_model->remove(static_cast<std::size_t>(selected));
-    m_model->add(*lemma);
     setSelectedIndex(-1);
-    SaveButton->setEnabled(true);
 }
 
 void TLexidoEdit::DeleteButtonClick()
@@ -274,49 +255,33 @@ void TLexidoEdit::DeleteButtonClick()
     if (selected < 0)
         return;
     const QString question = QStringLiteral("Remove lemma \"") +
-                             toQString(m_lemmata.get(static_cast<std::size_t>(selected))) +
+                             fromCp1252(lemmata().get(static_cast<std::size_t>(selected))) +
                              QStringLiteral("\" from dictionary");
     if (!AskConfirm(question, this))
         return;
-    m_model->remove(static_cast<std::size_t>(selected));
+    m_dictionary.remove(static_cast<std::size_t>(selected));
     setSelectedIndex(-1);
-    SaveButton->setEnabled(true);
-    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+    Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
 }
 
 bool TLexidoEdit::SaveButtonClick()
 {
-    // Only the lemmata of the named file may be written over it.
-    if (!m_loadedWhole) {
-        if (m_filePath.empty())
-            warn(this, QStringLiteral("No dictionary is loaded, so there is no file to save the lemmata in. "
-                                      "Nothing was saved."));
-        else
-            warn(this, QStringLiteral("The dictionary \"") + displayPath(m_filePath) +
-                           QStringLiteral("\" did not load completely, so the list does not hold its lemmata. "
-                                          "Nothing was saved."));
-        return false;
-    }
-    PackResult result;
+    SaveResult saved;
     {
-        WaitCursor hourglass;
-        const std::string text = m_lemmata.text();
-        result.status = checkPackable(text);
-        if (result)
-            result = packTextFile(m_filePath, text);
+        const HourglassCursor hourglass;
+        saved = m_dictionary.save();
     }
-    if (!result) {
-        const QByteArray shownPath = displayPath(m_filePath).toUtf8();
-        warn(this, QString::fromStdString(describePackFailure(result, shownPath.toStdString())));
+    if (!saved) {
+        // Nothing was written: the changes stay, and so does the flag.
+        warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(m_dictionary.path())))));
         return false;
     }
-    SaveButton->setEnabled(false);
     return true;
 }
 
 void TLexidoEdit::FormActivate()
 {
-    Label2->setText(QString::fromStdString(lemmataCountText(m_lemmata.count())));
+    Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
 }
 
 void TLexidoEdit::FormCloseQuery(bool& CanClose)
@@ -357,10 +322,10 @@ void TLexidoEdit::Edit1Change()
     // A character no lemma can hold: nothing to find.
     if (!text.ok)
         return;
-    const std::ptrdiff_t found = m_lemmata.finderSearch(text.text);
+    const std::ptrdiff_t found = lemmata().finderSearch(text.text);
     // -1: the list is empty; count(): the text sorts after every lemma, and
     // the selection stays where it is.
-    if (found < 0 || static_cast<std::size_t>(found) >= m_lemmata.count())
+    if (found < 0 || static_cast<std::size_t>(found) >= lemmata().count())
         return;
     setSelectedIndex(static_cast<int>(found));
 }

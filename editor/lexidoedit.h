@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "editor/lemmalist.h"
+#include "operations/dictionary.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,26 +20,21 @@ namespace lexido {
 
 class LemmaListModel;
 
-class TLexidoEdit : public QDialog {
+class TLexidoEdit : public QDialog, private DictionaryObserver {
     Q_OBJECT
 
 public:
     explicit TLexidoEdit(QWidget* mainWindow);
     ~TLexidoEdit() override;
 
-    // The Lemma list, the program's one in-memory dictionary. After changing
-    // it from outside (load, create, merge), call lemmataReplaced().
-    LemmaList& lemmata() { return m_lemmata; }
-    void lemmataReplaced();
-
-    // The dictionary file the list belongs to: shown in Label1, and where
-    // Save writes. `whole` tells whether the list holds that file's lemmata
-    // whole (a failed or partial load leaves it false, and Save, Edit and
-    // Merge then refuse to write the list over the file).
-    void setFilePath(const std::string& path);
-    const std::string& filePath() const { return m_filePath; }
-    void setLoadedWhole(bool whole) { m_loadedWhole = whole; }
-    bool loadedWhole() const { return m_loadedWhole; }
+    // The dictionary document: the Lemma list, the program's one in-memory
+    // dictionary, with the file it belongs to (shown in Label1, where Save
+    // writes) and its unsaved state (shown by SaveButton). The main window
+    // loads, creates and merges through it.
+    Dictionary& dictionary() { return m_dictionary; }
+    const LemmaList& lemmata() const { return m_dictionary.lemmata(); }
+    const std::string& filePath() const { return m_dictionary.path(); }
+    bool loadedWhole() const { return m_dictionary.loadedWhole(); }
 
     // The unsaved-changes flag (SaveButton enabled).
     bool unsavedChanges() const;
@@ -81,11 +76,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    LemmaList m_lemmata;
+    // SaveButton and Label1 follow the document.
+    void stateChanged() override;
+
+    Dictionary m_dictionary;
     LemmaListModel* m_model;
     QWidget* m_mainWindow;
-    std::string m_filePath;
-    bool m_loadedWhole = false;
 };
 
 } // namespace lexido

@@ -10,7 +10,9 @@
 
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
+#include "helpers/display.h"
 #include "helpers/messageboxes.h"
+#include "operations/dictionary.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "shell/controls.h"
@@ -54,11 +56,6 @@ std::string temporaryCopyPath(const std::string& folder)
     }
 }
 
-QString displayPath(const std::string& path)
-{
-    return QFile::decodeName(path.c_str());
-}
-
 } // namespace
 
 void TForm1::NewFileClick()
@@ -71,28 +68,21 @@ void TForm1::NewFileClick()
     const std::string path = DictionaryFolder + name;
 
     // Packing the empty list would replace an existing dictionary: ask first.
-    if (platform::fileExists(path) && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
-                                                                 "Replace it with an empty dictionary?")
-                                                      .arg(QFile::decodeName(name.c_str())),
-                                                  this))
+    const bool existed = platform::fileExists(path);
+    if (existed && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
+                                              "Replace it with an empty dictionary?")
+                                   .arg(QFile::decodeName(name.c_str())),
+                               this))
         return;
 
-    m_lexidoEdit->lemmata().clear();
-    m_lexidoEdit->lemmataReplaced();
-    // The list no longer holds the file the editor names.
-    m_lexidoEdit->setLoadedWhole(false);
-
-    try {
-        const std::string text = m_lexidoEdit->lemmata().text();
-        const PackResult result = packTextFile(path, text);
-        if (!result) {
-            setPanelText(0, QStringLiteral("Unable to save"));
-            platform::MessageBox(this, QString::fromUtf8(describePackFailure(result, path)),
-                                 QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
-        }
-    } catch (const std::exception&) {
+    // The file is written first; the list is emptied only once it is there,
+    // so a failed write keeps the list's words.
+    const PackResult created = m_lexidoEdit->dictionary().create(path);
+    if (!created) {
         setPanelText(0, QStringLiteral("Unable to save"));
-        ShowLastError(QStringLiteral("Unable to save"));
+        platform::MessageBox(this,
+                             QString::fromStdString(describeCreateFailure(created, toUtf8(displayPath(path)), existed)),
+                             QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
     }
     FileListBox1->refresh();
 }

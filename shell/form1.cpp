@@ -10,14 +10,11 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cerrno>
-#include <new>
-
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
+#include "helpers/busy.h"
 #include "helpers/messageboxes.h"
 #include "platform/system.h"
-#include "shell/busy.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 #include "shell/glyphs.h"
@@ -296,7 +293,7 @@ std::string TForm1::selectedPath() const
 
 bool TForm1::listHoldsSelectedFile() const
 {
-    return m_lexidoEdit && m_lexidoEdit->loadedWhole() && m_lexidoEdit->filePath() == selectedPath();
+    return m_lexidoEdit && m_lexidoEdit->dictionary().holds(selectedPath());
 }
 
 void TForm1::refuseNotLoaded(const QString& action)
@@ -316,37 +313,26 @@ void TForm1::FileListBox1Click()
 
     // The selection as it is after the pass (a click handled there may have
     // moved it).
-    const int index = FileListBox1->itemIndex();
-    if (index < 0)
+    const std::string path = selectedPath();
+    if (path.empty())
         return;
-    const std::string path = DictionaryFolder + FileListBox1->fileName(index);
-    // The editor's Save writes to this file; until the load below has
-    // succeeded whole, Edit, Merge and Save refuse to write the list there.
-    m_lexidoEdit->setFilePath(path);
-    m_lexidoEdit->setLoadedWhole(false);
-
-    try {
-        if (UnpackTextFile(path, DecodeBuffer, kDecodeBufferSize)) {
-            bool whole = true;
-            try {
-                m_lexidoEdit->lemmata().setText(DecodeBuffer);
-            } catch (const LemmaCapacityError&) {
-                whole = false;
-                platform::ShowMessage(QStringLiteral("Cannot read dictionary (too many words?)"));
-            }
-            m_lexidoEdit->lemmataReplaced();
-            setPanelText(0, QString::number(m_lexidoEdit->lemmata().count()) + QStringLiteral(" lemmata."));
-            m_lexidoEdit->setLoadedWhole(whole);
-        } else {
-            setPanelText(0, QStringLiteral("Bad file"));
-        }
-    } catch (const std::bad_alloc&) {
-        platform::setLastError(ENOMEM);
+    // The document takes the path first, whatever the outcome: the editor's
+    // Save writes there, and only after a whole load.
+    const LoadResult loaded = m_lexidoEdit->dictionary().load(path, DecodeBuffer, kDecodeBufferSize);
+    switch (loaded.status) {
+    case LoadStatus::Partial:
+        platform::ShowMessage(QStringLiteral("Cannot read dictionary (too many words?)"));
+        [[fallthrough]];
+    case LoadStatus::Loaded:
+        setPanelText(0, QString::number(m_lexidoEdit->lemmata().count()) + QStringLiteral(" lemmata."));
+        break;
+    case LoadStatus::BadFile:
+        setPanelText(0, QStringLiteral("Bad file"));
+        break;
+    case LoadStatus::Failed:
+        platform::setLastError(loaded.error);
         ShowLastError(QStringLiteral("Cannot load file"));
-    } catch (const std::exception&) {
-        if (errno != 0)
-            platform::setLastError(errno);
-        ShowLastError(QStringLiteral("Cannot load file"));
+        break;
     }
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "helpers/busy.h"
 #include "helpers/launcher.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/windows.h"
-#include "shell/busy.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
 

@@ -12,12 +12,13 @@
 #include "base/lines.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
+#include "helpers/busy.h"
 #include "helpers/messageboxes.h"
+#include "operations/dictionary.h"
 #include "operations/merge.h"
 #include "operations/split.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
-#include "shell/busy.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
@@ -53,6 +54,14 @@ QString refusedMergeText(PackStatus status, const QString& name)
                           "The dictionary and its file are unchanged.")
         .arg(name)
         .arg(kMaxTextLength);
+}
+
+QString mergeNotSavedText(const PackResult& save, const QString& name)
+{
+    return QStringLiteral("The merged words could not be saved to %1: %2.\n"
+                          "They are only in memory: open Edit and Save them before you select another dictionary "
+                          "or close Lexido.")
+        .arg(name, QString::fromStdString(systemErrorText(save.error)));
 }
 
 } // namespace
@@ -93,29 +102,19 @@ void TForm1::ExtendFileClick()
     const DisabledWhile disabled(this);
     passMessages();
 
-    const std::string existing = m_lexidoEdit->lemmata().text();
-
-    std::string textSource;
-    std::string_view source;
-    if (mergeSourceKind(sourcePath) == MergeSourceKind::Text) {
-        std::string raw;
-        if (const IoResult read = readWholeFile(sourcePath, raw); !read) {
-            platform::setLastError(read.error);
-            ShowLastError(OpenDialog1.fileName);
-            setPanelText(0, QStringLiteral("Cannot load file"));
-            return;
-        }
-        textSource = prepareTextSource(raw);
-        source = textSource;
-    } else {
-        if (!UnpackTextFile(sourcePath, DecodeBuffer, kDecodeBufferSize)) {
-            setPanelText(0, QStringLiteral("Bad source file"));
-            return;
-        }
-        source = textUpToNul(std::string_view(DecodeBuffer, kDecodeBufferSize));
+    const MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
+    if (source.status == MergeSource::Status::CannotLoad) {
+        platform::setLastError(source.error);
+        ShowLastError(OpenDialog1.fileName);
+        setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+        return;
+    }
+    if (source.status == MergeSource::Status::BadSource) {
+        setPanelText(0, QString::fromLatin1(kBadSourceFile));
+        return;
     }
 
-    const std::size_t lineCount = countSourceLines(source);
+    const std::size_t lineCount = countSourceLines(source.text);
     // A source without lines keeps the bar at 0 (a maximum of 0 would make
     // it a busy indicator).
     ProgressBar1->setMaximum(static_cast<int>(std::clamp<std::size_t>(lineCount, 1, INT_MAX)));
@@ -130,43 +129,37 @@ void TForm1::ExtendFileClick()
         passMessages();
         sincePass.restart();
     };
-    const std::string merged = mergeWords(existing, source, options, progress);
-
+    // The document merges into its list and writes the result; a result the
+    // file format or the list cannot hold changes nothing.
+    const MergeResult merged = m_lexidoEdit->dictionary().merge(source.text, options, progress);
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 
-    // A result the file format cannot hold, or more lemmata than the list
-    // takes, is refused before anything changes.
-    const PackStatus packable = checkPackable(merged);
-    if (packable != PackStatus::Ok) {
+    switch (merged.status) {
+    case MergeStatus::Merged:
+        setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
+        break;
+    case MergeStatus::NotLoadedWhole:
+        refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
+        break;
+    case MergeStatus::WouldNotFit:
         setPanelText(0, QStringLiteral("Not merged"));
-        platform::MessageBox(this, refusedMergeText(packable, targetName), platform::applicationTitle(),
+        platform::MessageBox(this, refusedMergeText(merged.fit, targetName), platform::applicationTitle(),
                              platform::MB_OK | platform::MB_ICONWARNING);
-        return;
-    }
-    LemmaList& lemmata = m_lexidoEdit->lemmata();
-    if (countLines(merged) > lemmata.capacity()) {
+        break;
+    case MergeStatus::TooManyLemmata:
         setPanelText(0, QStringLiteral("Not merged"));
         platform::MessageBox(this,
                              QStringLiteral("Nothing was merged into \"%1\": the merged words are more than the "
                                             "list of lemmata can hold.\nThe dictionary and its file are unchanged.")
                                  .arg(targetName),
                              platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-        return;
-    }
-    lemmata.setText(merged);
-    m_lexidoEdit->lemmataReplaced();
-
-    try {
-        const PackResult result = packTextFile(target, lemmata.text());
-        if (result) {
-            setPanelText(0, QStringLiteral("New size is %1 words").arg(lemmata.count()));
-        } else {
-            setPanelText(0, QStringLiteral("Cannot save"));
-            platform::MessageBox(this, QString::fromUtf8(describePackFailure(result, target)),
-                                 platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-        }
-    } catch (const std::exception&) {
-        platform::ShowMessage(QStringLiteral("Cannot save"));
+        break;
+    case MergeStatus::SaveFailed:
+        // The merged words are in the list, marked unsaved: say where they are.
+        setPanelText(0, QStringLiteral("Cannot save"));
+        platform::MessageBox(this, mergeNotSavedText(merged.save, targetName), platform::applicationTitle(),
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        break;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "base/localetext.h"
-#include "editor/lemmalist.h"
+#include "operations/lemmalist.h"
 
 using namespace lexido;
 
@@ -39,7 +39,7 @@ TEST(LemmaList, LoadsLinesSortedWithoutCheckingDuplicates)
         {"apple\r\nbanana\r\ncherry\r\n", {"apple", "banana", "cherry"}},
         {"cherry\nApple\rbanana", {"Apple", "banana", "cherry"}},
         {"b\r\n\r\na\r\n", {"", "a", "b"}},
-        {"roma\r\nRoma\r\nroma\r\n", {"roma", "Roma", "roma"}},  // equal ones keep their text order
+        {"roma\r\nRoma\r\nroma\r\n", {"roma", "Roma", "roma"}}, // equal ones keep their text order
         {std::string("b\r\na\0zzz\r\n", 10), {"a", "b"}},
     };
     for (const auto& c : cases) {

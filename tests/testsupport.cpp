@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include <cerrno>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
@@ -71,6 +74,26 @@ std::string bytes(std::initializer_list<int> values)
     for (int v : values)
         out.push_back(static_cast<char>(v));
     return out;
+}
+
+namespace {
+
+int openFailingWrites(const char* path, int flags, mode_t mode)
+{
+    if (flags & (O_WRONLY | O_RDWR)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+} // namespace
+
+FileOps fullDiskOps()
+{
+    FileOps ops = systemFileOps();
+    ops.open = openFailingWrites;
+    return ops;
 }
 
 } // namespace lexido::test

@@ -42,12 +42,16 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
-std::vector<std::string> listFolder(const std::string& path);  // sorted names
+std::vector<std::string> listFolder(const std::string& path); // sorted names
 
 // Bytes from a list of hex values.
 std::string bytes(std::initializer_list<int> values);
 
 // Replaces the core's file operations for the lifetime of the object.
+// File operations under which every write fails with a full disk (ENOSPC);
+// reading still works.
+FileOps fullDiskOps();
+
 class ScopedFileOps {
 public:
     explicit ScopedFileOps(const FileOps& ops) : m_previous(setFileOpsForTesting(ops)) {}

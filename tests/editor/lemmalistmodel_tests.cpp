@@ -1,5 +1,6 @@
-// The Qt model over the Lemma list: rows read from the list on demand,
-// insertions and removals announced row by row, replacement as a reset.
+// The Qt model over the dictionary document: rows read from the Lemma list on
+// demand, insertions and removals announced row by row, replacement as a
+// reset.
 
 #include <gtest/gtest.h>
 
@@ -9,26 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "editor/lemmalist.h"
 #include "editor/lemmalistmodel.h"
+#include "operations/dictionary.h"
 
 using namespace lexido;
 
 namespace {
 
-LemmaList listOf(const std::string& text)
+// A document holding the text as if loaded from a file.
+void load(Dictionary& dictionary, const std::string& text)
 {
-    LemmaList list;
-    list.setText(text);
-    return list;
+    ASSERT_TRUE(dictionary.loadText("/nowhere/WORDS.OVD", text));
 }
 
 } // namespace
 
 TEST(LemmaListModel, RowsShowTheLemmataConvertedFromWindows1252)
 {
-    LemmaList list = listOf("caf\xE9\r\n\x9Cuvre\r\nab\r\n");
-    LemmaListModel model(list);
+    Dictionary dictionary;
+    load(dictionary, "caf\xE9\r\n\x9Cuvre\r\nab\r\n");
+    LemmaListModel model(dictionary);
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("ab"));
     EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("caf\u00E9"));
@@ -39,16 +40,6 @@ TEST(LemmaListModel, RowsShowTheLemmataConvertedFromWindows1252)
     EXPECT_EQ(model.rowCount(model.index(0)), 0) << "a list has no children";
 }
 
-TEST(LemmaListModel, RowsFollowChangesOfTheListWithoutCopies)
-{
-    LemmaList list = listOf("a\r\n");
-    LemmaListModel model(list);
-    list.setText("x\r\ny\r\n");
-    model.listReplaced();
-    EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("y"));
-}
-
 TEST(LemmaListModel, AddAnnouncesTheRowAtItsSortedPlace)
 {
     struct Case {
@@ -56,14 +47,15 @@ TEST(LemmaListModel, AddAnnouncesTheRowAtItsSortedPlace)
         int row;
     };
     const Case cases[] = {
-        {"aardvark", 0}, {"Banana", 2}, {"blue", 2}, {"cherry", 3}, {"zebra", 3}, {"banana", 2},
+        {"aardvark", 0}, {"blue", 2}, {"dates", 3}, {"zebra", 3}, {"bananas", 2},
     };
     for (const Case& c : cases) {
-        LemmaList list = listOf("apple\r\nbanana\r\ncherry\r\n");
-        LemmaListModel model(list);
+        Dictionary dictionary;
+        load(dictionary, "apple\r\nbanana\r\ncherry\r\n");
+        LemmaListModel model(dictionary);
         QSignalSpy before(&model, &QAbstractItemModel::rowsAboutToBeInserted);
         QSignalSpy after(&model, &QAbstractItemModel::rowsInserted);
-        EXPECT_EQ(model.add(c.lemma), static_cast<std::size_t>(c.row)) << c.lemma;
+        EXPECT_EQ(dictionary.add(c.lemma).index, static_cast<std::size_t>(c.row)) << c.lemma;
         ASSERT_EQ(before.count(), 1) << c.lemma;
         ASSERT_EQ(after.count(), 1) << c.lemma;
         EXPECT_EQ(after.at(0).at(1).toInt(), c.row) << c.lemma;
@@ -73,46 +65,59 @@ TEST(LemmaListModel, AddAnnouncesTheRowAtItsSortedPlace)
     }
 }
 
-TEST(LemmaListModel, RemoveAnnouncesTheRow)
+TEST(LemmaListModel, RefusedEditsAnnounceNothing)
 {
-    LemmaList list = listOf("apple\r\nbanana\r\ncherry\r\n");
-    LemmaListModel model(list);
+    Dictionary dictionary(3);
+    load(dictionary, "apple\r\nbanana\r\ncherry\r\n");
+    LemmaListModel model(dictionary);
+    QSignalSpy inserting(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy removing(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
+    EXPECT_EQ(dictionary.add("Banana").status, EditStatus::Duplicate);
+    EXPECT_EQ(dictionary.add("date").status, EditStatus::Full);
+    EXPECT_EQ(dictionary.modify(0, "CHERRY").status, EditStatus::Duplicate);
+    EXPECT_EQ(dictionary.remove(3).status, EditStatus::NoSuchLemma);
+    EXPECT_EQ(inserting.count(), 0);
+    EXPECT_EQ(removing.count(), 0);
+    EXPECT_EQ(model.rowCount(), 3);
+}
+
+TEST(LemmaListModel, RemoveAndModifyAnnounceTheirRows)
+{
+    Dictionary dictionary;
+    load(dictionary, "apple\r\nbanana\r\ncherry\r\n");
+    LemmaListModel model(dictionary);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    model.remove(1);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    ASSERT_TRUE(dictionary.remove(1));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed.at(0).at(1).toInt(), 1);
-    EXPECT_EQ(removed.at(0).at(2).toInt(), 1);
-    EXPECT_EQ(list.text(), "apple\r\ncherry\r\n");
-    EXPECT_THROW(model.remove(2), std::out_of_range);
-    EXPECT_EQ(removed.count(), 1) << "a missing row is refused before anything is announced";
+    EXPECT_EQ(dictionary.lemmata().text(), "apple\r\ncherry\r\n");
+
+    ASSERT_TRUE(dictionary.modify(0, "zebra"));
+    ASSERT_EQ(removed.count(), 2);
+    EXPECT_EQ(removed.at(1).at(1).toInt(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("zebra"));
 }
 
 TEST(LemmaListModel, ReplacingTheListResetsTheViews)
 {
-    LemmaList list = listOf("apple\r\n");
-    LemmaListModel model(list);
+    Dictionary dictionary;
+    load(dictionary, "apple\r\n");
+    LemmaListModel model(dictionary);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    list.clear();
-    model.listReplaced();
+    load(dictionary, "x\r\ny\r\n");
     EXPECT_EQ(reset.count(), 1);
-    EXPECT_EQ(model.rowCount(), 0);
-}
-
-TEST(LemmaListModel, FullListRefusesAddWithNothingAnnounced)
-{
-    LemmaList list(2);
-    list.setText("a\r\nb\r\n");
-    LemmaListModel model(list);
-    QSignalSpy inserting(&model, &QAbstractItemModel::rowsAboutToBeInserted);
-    EXPECT_THROW(model.add("c"), LemmaCapacityError);
-    EXPECT_EQ(inserting.count(), 0);
     EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("y"));
 }
 
 TEST(LemmaListModel, EveryRowAsksForTheSetHeight)
 {
-    LemmaList list = listOf("a\r\nb\r\n");
-    LemmaListModel model(list);
+    Dictionary dictionary;
+    load(dictionary, "a\r\nb\r\n");
+    LemmaListModel model(dictionary);
     EXPECT_FALSE(model.data(model.index(0), Qt::SizeHintRole).isValid()) << "no height set: the delegate's own";
     model.setRowHeight(13);
     EXPECT_EQ(model.data(model.index(1), Qt::SizeHintRole).toSize().height(), 13);

@@ -79,12 +79,24 @@ protected:
     }
 
     // Loads the list as the main window does after a whole load of the file.
-    void load(const std::string& text)
+    void load(const std::string& text, const std::string& path = {})
     {
-        edit.lemmata().setText(text);
-        edit.lemmataReplaced();
-        edit.setFilePath(dictionary);
-        edit.setLoadedWhole(true);
+        ASSERT_TRUE(edit.dictionary().loadText(path.empty() ? dictionary : path, text));
+    }
+
+    // Sets the unsaved state the way the user does: an edit undone again sets
+    // it, a save clears it.
+    void setUnsaved(bool unsaved)
+    {
+        Dictionary& document = edit.dictionary();
+        if (unsaved && !document.modified()) {
+            const EditResult added = document.add("zzzz-unsaved");
+            ASSERT_TRUE(added);
+            ASSERT_TRUE(document.remove(added.index));
+        } else if (!unsaved && document.modified()) {
+            ASSERT_TRUE(document.save());
+        }
+        ASSERT_EQ(edit.SaveButton->isEnabled(), unsaved) << "the Save button shows the unsaved state";
     }
 
     std::vector<std::string> lemmata()
@@ -256,8 +268,7 @@ TEST_F(LexidoEditTest, ActivationShowsTheCountAndLeavesThePathLabel)
     };
     const Case cases[] = {{"", "0 lemmata"}, {"one\r\n", "1 lemmata"}};
     for (const Case& c : cases) {
-        edit.lemmata().setText(c.text);
-        edit.lemmataReplaced();
+        load(c.text);
         edit.FormActivate();
         EXPECT_EQ(edit.Label2->text(), QString::fromLatin1(c.count));
     }
@@ -266,7 +277,7 @@ TEST_F(LexidoEditTest, ActivationShowsTheCountAndLeavesThePathLabel)
 TEST_F(LexidoEditTest, PathLabelNamesTheFileAsTheUserReadsIt)
 {
     const std::string path = "/home/ana/W\xC3\xB6rter/lexido/dictionaries/very-long-folder-name/W\xC3\xB6RTER.OVD";
-    edit.setFilePath(path);
+    load("", path);
     EXPECT_EQ(edit.filePath(), path);
     EXPECT_EQ(edit.Label1->text(), QFile::decodeName(QByteArray::fromStdString(path)));
     edit.show();
@@ -317,7 +328,7 @@ TEST_F(LexidoEditTest, AddPutsNewLemmaInPlaceOrRefusesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load("Apple\r\nbanana\r\ncherry\r\n");
-        edit.SaveButton->setEnabled(false);
+        setUnsaved(false);
         edit.Label2->setText(QStringLiteral("before"));
         script.clear();
         script.answerInput(c.typed);
@@ -345,7 +356,7 @@ TEST_F(LexidoEditTest, AddPutsNewLemmaInPlaceOrRefusesIt)
 TEST_F(LexidoEditTest, AddKeepsTheFlagSetByAnEarlierChange)
 {
     load("apple\r\n");
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     script.answerInput(std::nullopt);
     edit.AddButtonClick();
     EXPECT_TRUE(edit.unsavedChanges());
@@ -405,7 +416,7 @@ TEST_F(LexidoEditTest, ModifyReplacesTheSelectedLemmaOrRefusesTheNewText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load("apple\r\nhouse\r\nzoo\r\n");
-        edit.SaveButton->setEnabled(false);
+        setUnsaved(false);
         edit.Label2->setText(QStringLiteral("before"));
         selectLemma("house");
         script.clear();
@@ -459,7 +470,7 @@ TEST_F(LexidoEditTest, DeleteAsksAndRemovesTheSelectedLemmaOnYes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         load("caf\xE9\r\n");
-        edit.SaveButton->setEnabled(false);
+        setUnsaved(false);
         edit.Label2->setText(QStringLiteral("before"));
         selectLemma("caf\xE9");
         script.clear();
@@ -569,7 +580,7 @@ TEST_F(LexidoEditTest, SaveWritesTheListToTheFileAndClearsTheFlag)
 TEST_F(LexidoEditTest, SaveOfAnEmptyListWritesTheEmptyDictionary)
 {
     load("");
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     EXPECT_TRUE(edit.SaveButtonClick());
     const std::string file = test::readFile(dictionary);
     EXPECT_EQ(file.size(), 14u);
@@ -616,7 +627,7 @@ TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
     const std::string before = packed("old\r\n");
     test::writeFile(dictionary, before);
     load("new\r\n");
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     FileOps ops = systemFileOps();
     ops.rename = failing::refusingRename;
     {
@@ -638,8 +649,7 @@ TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
 TEST_F(LexidoEditTest, FailedSaveNamesTheFileAsTheUserReadsIt)
 {
     const std::string folder = dir.file("W\xC3\xB6rter"); // UTF-8 bytes on disk: "Wörter"
-    load("apple\r\n");
-    edit.setFilePath(folder + "/missing/WORDS.OVD");
+    load("apple\r\n", folder + "/missing/WORDS.OVD");
     EXPECT_FALSE(edit.SaveButtonClick());
     ASSERT_EQ(script.shown().size(), 1u);
     const QString text = script.shown()[0].text;
@@ -669,11 +679,12 @@ TEST_F(LexidoEditTest, SaveRefusesAListTheFormatCannotHold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::writeFile(dictionary, before);
+        // Edits refuse to grow a list past the format's limits, so such a
+        // list only comes from a text loaded as it is.
         load(c.text);
-        edit.SaveButton->setEnabled(true);
         script.clear();
         EXPECT_FALSE(edit.SaveButtonClick());
-        EXPECT_TRUE(edit.unsavedChanges());
+        EXPECT_FALSE(edit.unsavedChanges()) << "a refused save leaves the state as it was";
         EXPECT_EQ(test::readFile(dictionary), before);
         ASSERT_EQ(script.shown().size(), 1u);
         PackResult refused;
@@ -686,9 +697,11 @@ TEST_F(LexidoEditTest, SaveRefusesAListThatDoesNotHoldTheWholeFile)
 {
     const std::string before = packed("old\r\nwords\r\n");
     test::writeFile(dictionary, before);
-    load("old\r\n");
-    edit.setLoadedWhole(false);
-    edit.SaveButton->setEnabled(true);
+    // A list that ran out of room part-way holds only the first lemma.
+    edit.dictionary().setCapacity(1);
+    EXPECT_EQ(edit.dictionary().loadText(dictionary, "old\r\nwords\r\n").status, LoadStatus::Partial);
+    edit.dictionary().setCapacity(LemmaList::kUnlimited);
+    setUnsaved(true);
     EXPECT_FALSE(edit.SaveButtonClick());
     EXPECT_TRUE(edit.unsavedChanges());
     EXPECT_EQ(test::readFile(dictionary), before);
@@ -701,7 +714,7 @@ TEST_F(LexidoEditTest, SaveRefusesAListThatDoesNotHoldTheWholeFile)
 
 TEST_F(LexidoEditTest, SaveWithNoDictionaryLoadedWritesNothing)
 {
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     EXPECT_FALSE(edit.SaveButtonClick());
     EXPECT_TRUE(edit.unsavedChanges());
     EXPECT_FALSE(test::fileExists("Label1"));
@@ -741,7 +754,7 @@ TEST_F(LexidoEditTest, ClosingAsksAboutUnsavedChanges)
         SCOPED_TRACE(c.name);
         std::remove(dictionary.c_str());
         load("apple\r\n");
-        edit.SaveButton->setEnabled(c.flag);
+        setUnsaved(c.flag);
         edit.show();
         script.clear();
         if (c.answer)
@@ -771,7 +784,7 @@ TEST_F(LexidoEditTest, ClosingAsksAboutUnsavedChanges)
 TEST_F(LexidoEditTest, HiddenEditorClosesWithoutAskingWhenTheProgramEnds)
 {
     load("apple\r\n");
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     EXPECT_TRUE(edit.close());
     EXPECT_TRUE(script.shown().empty());
     EXPECT_TRUE(edit.unsavedChanges());
@@ -779,9 +792,8 @@ TEST_F(LexidoEditTest, HiddenEditorClosesWithoutAskingWhenTheProgramEnds)
 
 TEST_F(LexidoEditTest, ClosingWithYesKeepsTheEditorOpenWhenTheSaveFails)
 {
-    load("apple\r\n");
-    edit.setFilePath(dir.file("missing/WORDS.OVD"));
-    edit.SaveButton->setEnabled(true);
+    load("apple\r\n", dir.file("missing/WORDS.OVD"));
+    setUnsaved(true);
     edit.show();
     script.answerBox(platform::IDYES);
     edit.close();
@@ -795,7 +807,7 @@ TEST_F(LexidoEditTest, ClosingWithYesKeepsTheEditorOpenWhenTheSaveFails)
 TEST_F(LexidoEditTest, EscapeClosesThroughTheCloseQuery)
 {
     load("apple\r\n");
-    edit.SaveButton->setEnabled(true);
+    setUnsaved(true);
     showActive();
     script.answerBox(platform::IDCANCEL);
     QTest::keyClick(edit.ListBox1, Qt::Key_Escape);

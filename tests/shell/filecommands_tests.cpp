@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,52 @@ TEST_F(CreateCommand, ReportsADictionaryThatCouldNotBeWritten)
     EXPECT_EQ(boxes[0].caption, "Unable to save");
     EXPECT_TRUE(boxes[0].text.contains(systemText(ENOENT))) << boxes[0].text.toStdString();
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(CreateCommand, AFailedWriteKeepsTheListsUnsavedWords)
+{
+    // A new name that cannot be written, and an existing one on a full disk:
+    // neither may cost the words the user has not saved yet.
+    struct Case {
+        const char* name;
+        const char* answer;
+        bool existed;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"no such folder", "no-such-folder/abc", false, false},
+        {"full disk, new file", "abc", false, true},
+        {"full disk, existing file", "old", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDictionary("a.OVD", {"x"});
+        writeDictionary("old.OVD", {"kept"});
+        makeForm();
+        clickEntry("a.OVD");
+        ASSERT_TRUE(m_edit->dictionary().add("unsaved"));
+        m_script->clear();
+        m_script->answerInput(QString::fromLatin1(c.answer));
+        if (c.existed)
+            m_script->answerBox(platform::IDYES);
+        {
+            std::optional<ScopedFileOps> fullDisk;
+            if (c.fullDisk)
+                fullDisk.emplace(fullDiskOps());
+            m_form->NewFileClick();
+        }
+        EXPECT_EQ(lemmata(), (std::vector<std::string>{"unsaved", "x"}));
+        EXPECT_TRUE(m_edit->unsavedChanges());
+        EXPECT_EQ(m_form->panelText(0), "Unable to save");
+        const auto boxes = shown(ShownDialog::Kind::Box);
+        ASSERT_FALSE(boxes.empty());
+        const QString text = boxes.back().text;
+        EXPECT_EQ(boxes.back().caption, "Unable to save");
+        EXPECT_EQ(text.contains("The file was left as it was"), c.existed) << text.toStdString();
+        EXPECT_EQ(text.contains("No file was written"), !c.existed) << text.toStdString();
+        EXPECT_EQ(lemmataOfFile("old.OVD"), std::vector<std::string>{"kept"});
+        EXPECT_EQ(listed(), QStringList({"a.OVD", "old.OVD"}));
+    }
 }
 
 TEST_F(CreateCommand, AfterCreateTheOldListIsNoLongerTakenForTheLoadedFile)

@@ -103,7 +103,7 @@ TEST_F(Loading, AListThatRefusesLemmataKeepsThoseTakenAndSaysSo)
 {
     writeDictionary("big.OVD", {"a1", "b2", "c3"});
     makeForm();
-    m_edit->lemmata().setCapacity(2);
+    m_edit->dictionary().setCapacity(2);
     clickEntry("big.OVD");
     EXPECT_EQ(messages(), QStringList({"Cannot read dictionary (too many words?)"}));
     EXPECT_EQ(m_form->panelText(0), "2 lemmata.");

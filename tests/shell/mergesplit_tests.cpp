@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cerrno>
@@ -30,24 +31,6 @@ std::vector<std::string> sorted(std::vector<std::string> items)
 {
     std::sort(items.begin(), items.end());
     return items;
-}
-
-// File operations under which every write fails with a full disk; reading
-// still works.
-int openFailingWrites(const char* path, int flags, mode_t mode)
-{
-    if (flags & (O_WRONLY | O_RDWR)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return ::open(path, flags, mode);
-}
-
-FileOps fullDiskOps()
-{
-    FileOps ops = systemFileOps();
-    ops.open = openFailingWrites;
-    return ops;
 }
 
 // Records the first status panel's texts and the window's enabled state each
@@ -290,7 +273,7 @@ TEST_F(MergeCommand, RefusesMoreLemmataThanTheListTakes)
 {
     writeFile(file("source.txt"), "one two three four\n");
     loadTarget({"alpha"});
-    m_edit->lemmata().setCapacity(3);
+    m_edit->dictionary().setCapacity(3);
     const std::string before = readFile(file("target.OVD"));
     merge(file("source.txt"), false);
     EXPECT_EQ(m_form->panelText(0), "Not merged");
@@ -299,11 +282,12 @@ TEST_F(MergeCommand, RefusesMoreLemmataThanTheListTakes)
     expectClosedCleanly();
 }
 
-TEST_F(MergeCommand, SaysSoWhenTheDictionaryCouldNotBeWritten)
+TEST_F(MergeCommand, AFailedWriteKeepsTheMergedWordsUnsavedAndSaysWhereTheyAre)
 {
     writeFile(file("source.txt"), "word\n");
     loadTarget({"alpha"});
     const std::string before = readFile(file("target.OVD"));
+    ASSERT_FALSE(m_edit->unsavedChanges());
     {
         ScopedFileOps fullDisk(fullDiskOps());
         merge(file("source.txt"), false);
@@ -311,13 +295,37 @@ TEST_F(MergeCommand, SaysSoWhenTheDictionaryCouldNotBeWritten)
     EXPECT_EQ(m_form->panelText(0), "Cannot save");
     const auto boxes = shown(ShownDialog::Kind::Box);
     ASSERT_EQ(boxes.size(), 2u);
-    PackResult failure;
-    failure.status = PackStatus::WriteFailed;
-    failure.error = ENOSPC;
-    EXPECT_EQ(boxes[1].text, QString::fromStdString(describePackFailure(failure, file("target.OVD"))));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("The merged words could not be saved to target.OVD: %1.\n"
+                                            "They are only in memory: open Edit and Save them before you select "
+                                            "another dictionary or close Lexido.")
+                                 .arg(QString::fromStdString(systemErrorText(ENOSPC))));
     EXPECT_EQ(readFile(file("target.OVD")), before);
     EXPECT_EQ(lemmata(), (std::vector<std::string>{"alpha", "word"})) << "the merged words stay for a later save";
+    EXPECT_TRUE(m_edit->unsavedChanges());
+    EXPECT_TRUE(m_edit->SaveButton->isEnabled()) << "Save is offered for them";
     expectClosedCleanly();
+
+    // Once the disk has room again, the editor's Save writes them.
+    EXPECT_TRUE(m_edit->SaveButtonClick());
+    EXPECT_FALSE(m_edit->unsavedChanges());
+    EXPECT_EQ(lemmataOfFile("target.OVD"), (std::vector<std::string>{"alpha", "word"}));
+}
+
+TEST_F(MergeCommand, LeavesTheUnsavedStateAsItWasWhenItSucceeds)
+{
+    writeFile(file("source.txt"), "word\n");
+    for (const bool unsavedBefore : {false, true}) {
+        SCOPED_TRACE(unsavedBefore);
+        loadTarget({"alpha"});
+        if (unsavedBefore) {
+            ASSERT_TRUE(m_edit->dictionary().add("beta"));
+            ASSERT_TRUE(m_edit->unsavedChanges());
+        }
+        merge(file("source.txt"), false);
+        EXPECT_EQ(m_form->panelText(0), unsavedBefore ? "New size is 3 words" : "New size is 2 words");
+        EXPECT_EQ(m_edit->unsavedChanges(), unsavedBefore);
+        EXPECT_EQ(lemmataOfFile("target.OVD"), lemmata());
+    }
 }
 
 // ---- Split ----

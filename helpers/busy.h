@@ -1,6 +1,7 @@
 #pragma once
 
-// Shared steps of the main window's commands.
+// Shared steps of the long commands of both windows: the hourglass cursor and
+// the message pass.
 
 #include <QApplication>
 

@@ -38,6 +38,11 @@ public:
     // returns that position. Throws LemmaCapacityError when full.
     std::size_t add(std::string_view lemma);
 
+    // The position add() would give the lemma, and the insertion there, so
+    // that a view can be told the row before the list changes.
+    std::size_t insertPosition(std::string_view lemma) const;
+    void insertAt(std::size_t index, std::string_view lemma);
+
     // Position of the first lemma equal to `text` with case ignored, or -1.
     std::ptrdiff_t findExact(std::string_view text) const;
 
@@ -75,8 +80,8 @@ private:
     void sortItems();
     void compactArenaIfWasteful();
 
-    std::string m_arena;        // lemma bytes, one after another
-    std::vector<Item> m_items;  // in list order
+    std::string m_arena;       // lemma bytes, one after another
+    std::vector<Item> m_items; // in list order
     std::size_t m_capacity;
     std::size_t m_liveBytes = 0;
 };

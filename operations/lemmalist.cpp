@@ -1,4 +1,4 @@
-#include "editor/lemmalist.h"
+#include "operations/lemmalist.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,13 +9,11 @@
 
 namespace lexido {
 
-LemmaCapacityError::LemmaCapacityError()
-    : std::runtime_error("The lemma list cannot take more lemmata")
+LemmaCapacityError::LemmaCapacityError() : std::runtime_error("The lemma list cannot take more lemmata")
 {
 }
 
-LemmaList::LemmaList(std::size_t capacity)
-    : m_capacity(std::min(capacity, kUnlimited))
+LemmaList::LemmaList(std::size_t capacity) : m_capacity(std::min(capacity, kUnlimited))
 {
 }
 
@@ -32,16 +30,27 @@ LemmaList::Item LemmaList::store(std::string_view lemma)
     return item;
 }
 
-std::size_t LemmaList::add(std::string_view lemma)
+std::size_t LemmaList::insertPosition(std::string_view lemma) const
 {
-    if (m_items.size() >= m_capacity)
-        throw LemmaCapacityError();
     auto pos = std::upper_bound(m_items.begin(), m_items.end(), lemma, [this](std::string_view text, const Item& item) {
         return AnsiCompareText(text, view(item)) < 0;
     });
-    const auto index = static_cast<std::size_t>(pos - m_items.begin());
+    return static_cast<std::size_t>(pos - m_items.begin());
+}
+
+void LemmaList::insertAt(std::size_t index, std::string_view lemma)
+{
+    if (m_items.size() >= m_capacity)
+        throw LemmaCapacityError();
+    index = std::min(index, m_items.size());
     const Item item = store(lemma);
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(index), item);
+}
+
+std::size_t LemmaList::add(std::string_view lemma)
+{
+    const std::size_t index = insertPosition(lemma);
+    insertAt(index, lemma);
     return index;
 }
 
@@ -119,8 +128,8 @@ void LemmaList::setText(std::string_view text)
             full = true;
             return;
         }
-        m_items.push_back(Item{static_cast<std::uint32_t>(line.data() - m_arena.data()),
-                               static_cast<std::uint32_t>(line.size())});
+        m_items.push_back(
+            Item{static_cast<std::uint32_t>(line.data() - m_arena.data()), static_cast<std::uint32_t>(line.size())});
         m_liveBytes += line.size();
     });
     // Dictionaries are saved in order, so the usual text needs no sorting.
@@ -175,8 +184,8 @@ void LemmaList::sortItems()
             ++j;
         // Keys that end inside the prefix are whole and equal already.
         if (j - i > 1 && (refs[i].prefix & 0xFF) != 0) {
-            std::stable_sort(refs.begin() + static_cast<std::ptrdiff_t>(i), refs.begin() + static_cast<std::ptrdiff_t>(j),
-                             [&](const Ref& a, const Ref& b) {
+            std::stable_sort(refs.begin() + static_cast<std::ptrdiff_t>(i),
+                             refs.begin() + static_cast<std::ptrdiff_t>(j), [&](const Ref& a, const Ref& b) {
                                  return std::strcmp(keys.data() + keyOffset[a.index] + 8,
                                                     keys.data() + keyOffset[b.index] + 8) < 0;
                              });

@@ -1,0 +1,249 @@
+#pragma once
+
+// The dictionary document: the one in-memory dictionary and the file it
+// belongs to.
+//
+// It owns what belongs together: the path it is written to, the Lemma list,
+// whether the list holds that file whole, the unsaved state, and the file's
+// identity on disk when it was loaded or last written. Loading, saving,
+// creating, merging and the edits of single lemmata go through it, so that
+// the windows and lexido-cli follow the same rules:
+//  - loading and creating leave the unsaved state as it is; Add, Modify and
+//    Delete set it; Save clears it; a Merge whose write fails sets it, since
+//    the merged words then exist only in memory;
+//  - a list that does not hold its file whole is never written over it;
+//  - a lemma equal to one already present, case ignored, is refused
+//    ("Lemma already persent"), and so is an edit whose result the file
+//    format could not store.
+//
+// Failures come back as results; nothing here shows anything, except the
+// reader of packed files, which reports a damaged file through the message
+// sink (base/messages.h) as it always does.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fileio.h"
+#include "codec/packedfile.h"
+#include "operations/lemmalist.h"
+#include "operations/merge.h"
+
+namespace lexido {
+
+// ---- Lemmata typed by the user ----
+
+// The input box takes at most this many characters; a word given to
+// lexido-cli follows the same rule.
+constexpr std::size_t kMaxTypedLemmaLength = 255;
+
+// The refusal of a lemma equal to one already present, case ignored.
+inline constexpr const char* kLemmaAlreadyPresent = "Lemma already persent";
+
+struct TypedLemma {
+    enum class Status { Ok, Empty, Invalid };
+    Status status = Status::Ok;
+    std::string text;    // Windows-1252, when Ok
+    std::string problem; // UTF-8 sentence, when Invalid
+    bool ok() const { return status == Status::Ok; }
+};
+
+// A lemma as the user typed it (UTF-8): not empty, at most 255 characters,
+// no line break or NUL (either would cut the lemma in two in the file), and
+// nothing that Windows-1252 cannot hold.
+TypedLemma typedLemma(std::string_view utf8);
+
+// ---- Results ----
+
+enum class LoadStatus {
+    Loaded,  // the list holds the file whole
+    Partial, // the list took only the lemmata before its capacity ran out
+    BadFile, // the reader refused the file and has shown its message
+    Failed,  // the list could not be filled (no memory); `error` tells why
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Loaded;
+    int error = 0;
+    explicit operator bool() const { return status == LoadStatus::Loaded; }
+};
+
+enum class SaveStatus {
+    Saved,
+    NoFile,         // no dictionary was ever loaded: there is nowhere to write
+    NotLoadedWhole, // the list does not hold its file whole: writing it would lose words
+    PackFailed,     // refused by the format or the write failed (see `pack`)
+};
+
+struct SaveResult {
+    SaveStatus status = SaveStatus::Saved;
+    PackResult pack;
+    explicit operator bool() const { return status == SaveStatus::Saved; }
+};
+
+// A sentence for the user (UTF-8) about a save that did not happen, naming
+// the file as `shownPath`.
+std::string describeSaveFailure(const SaveResult& result, const std::string& shownPath);
+
+enum class EditStatus {
+    Done,
+    Duplicate,   // equal to a lemma already present, case ignored
+    NoSuchLemma, // delete: no lemma spelled exactly so
+    WouldNotFit, // the file format could not store the result (see `fit`)
+    Full,        // the list's capacity is reached
+};
+
+struct EditResult {
+    EditStatus status = EditStatus::Done;
+    std::size_t index = 0; // Done: where the lemma now stands (add, modify) or stood (delete)
+    PackStatus fit = PackStatus::Ok;
+    explicit operator bool() const { return status == EditStatus::Done; }
+};
+
+// A sentence for the user (UTF-8) about a refused edit: "Lemma already
+// persent" for a duplicate.
+std::string describeEditFailure(const EditResult& result);
+
+// The outcome text of a merge: "New size is N words".
+std::string newSizeText(std::size_t count);
+
+// ---- Merge sources ----
+
+inline constexpr const char* kCannotLoadFile = "Cannot load file";
+inline constexpr const char* kBadSourceFile = "Bad source file";
+
+struct MergeSource {
+    enum class Status { Loaded, CannotLoad, BadSource };
+    Status status = Status::Loaded;
+    int error = 0;    // CannotLoad: why the text file could not be read
+    std::string text; // Loaded: the Windows-1252 text the merge reads
+    explicit operator bool() const { return status == Status::Loaded; }
+};
+
+// Reads a merge source: a file named "*.TXT" (any case) as text, converted
+// from UTF-8 where it is UTF-8; any other file as a dictionary, unpacked into
+// `decodeBuffer` (the reader shows its own message when it refuses the file).
+MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::size_t capacity);
+
+enum class MergeStatus {
+    Merged,
+    NotLoadedWhole, // the list does not hold its file whole; nothing changed
+    WouldNotFit,    // the result cannot be stored (see `fit`); nothing changed
+    TooManyLemmata, // more lemmata than the list takes; nothing changed
+    SaveFailed,     // the list holds the merged words, the file could not be written (see `save`)
+};
+
+struct MergeResult {
+    MergeStatus status = MergeStatus::Merged;
+    PackStatus fit = PackStatus::Ok;
+    PackResult save;
+    std::size_t count = 0; // lemmata after the merge
+    explicit operator bool() const { return status == MergeStatus::Merged; }
+};
+
+// ---- Creating a dictionary file ----
+
+enum class CreateMode { ReplaceExisting, KeepExisting };
+
+// Writes an empty dictionary at `path`. KeepExisting never replaces a file
+// that exists (or appears meanwhile): that fails with EEXIST.
+PackResult createEmptyDictionary(const std::string& path, CreateMode mode);
+
+// A sentence for the user (UTF-8) about a failed creation; `existed` tells
+// whether a file was there before, which a failed write leaves as it was.
+std::string describeCreateFailure(const PackResult& result, const std::string& shownPath, bool existed);
+
+// ---- The document ----
+
+// Told of every change, so that a view can follow the list row by row and
+// show the document's state (the Save button shows the unsaved state).
+class DictionaryObserver {
+public:
+    virtual ~DictionaryObserver() = default;
+    virtual void lemmaAboutToBeInserted(std::size_t /*index*/) {}
+    virtual void lemmaInserted(std::size_t /*index*/) {}
+    virtual void lemmaAboutToBeRemoved(std::size_t /*index*/) {}
+    virtual void lemmaRemoved(std::size_t /*index*/) {}
+    virtual void lemmataAboutToBeReplaced() {}
+    virtual void lemmataReplaced() {}
+    // The path, the unsaved state or the whole-load state changed.
+    virtual void stateChanged() {}
+};
+
+class Dictionary {
+public:
+    explicit Dictionary(std::size_t capacity = LemmaList::kUnlimited);
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    // Observers are told of every change until they are removed.
+    void addObserver(DictionaryObserver* observer);
+    void removeObserver(DictionaryObserver* observer);
+
+    const std::string& path() const { return m_path; }
+    const LemmaList& lemmata() const { return m_lemmata; }
+    bool loadedWhole() const { return m_loadedWhole; }
+    bool modified() const { return m_modified; }
+    // The file as it was on disk when it was loaded or last written by us.
+    const std::optional<FileIdentity>& diskIdentity() const { return m_diskIdentity; }
+    // Whether the list holds the file at `path` whole: the condition for
+    // writing the list there.
+    bool holds(const std::string& path) const { return m_loadedWhole && !path.empty() && m_path == path; }
+
+    // Loads the dictionary file at `path`. The path is taken first, whatever
+    // the outcome; a file the reader refuses leaves the list as it was; a
+    // list that runs out of capacity keeps the lemmata taken so far.
+    LoadResult load(const std::string& path, char* decodeBuffer, std::size_t capacity);
+    // The same with the file's Word-list text already at hand.
+    LoadResult loadText(const std::string& path, std::string_view text);
+
+    // Writes the list to its file, replaced whole or not at all.
+    SaveResult save();
+
+    // Writes an empty dictionary at `path` (replacing a file there), then
+    // empties the list; a failed write leaves the list as it was.
+    PackResult create(const std::string& path);
+
+    // Merges the words of a source text (Windows-1252) into the list and
+    // writes the result to the file. A result that cannot be stored changes
+    // nothing. When the write fails the merged words stay in the list and the
+    // unsaved state is set, so that they can still be saved.
+    MergeResult merge(std::string_view source, const MergeOptions& options, const MergeProgress& progress = {});
+
+    // The edits of single lemmata; each sets the unsaved state when done.
+    EditResult add(std::string_view lemma);
+    EditResult modify(std::size_t index, std::string_view lemma);
+    EditResult remove(std::size_t index);
+    // Removes the lemma spelled exactly as given, case included.
+    EditResult removeExact(std::string_view lemma);
+
+    std::size_t capacity() const { return m_lemmata.capacity(); }
+    void setCapacity(std::size_t capacity) { m_lemmata.setCapacity(capacity); }
+
+private:
+    void setPath(const std::string& path);
+    void setModified(bool modified);
+    void rememberDiskIdentity();
+    LoadResult fill(std::string_view text);
+    void notifyState();
+    PackStatus fitsAfter(std::size_t removedIndex, std::string_view added) const;
+    EditResult insert(std::string_view lemma);
+
+    std::string m_path;
+    LemmaList m_lemmata;
+    bool m_loadedWhole = false;
+    bool m_modified = false;
+    std::optional<FileIdentity> m_diskIdentity;
+    template <typename Fn>
+    void tell(Fn&& fn)
+    {
+        for (DictionaryObserver* observer : m_observers)
+            fn(*observer);
+    }
+
+    std::vector<DictionaryObserver*> m_observers;
+};
+
+} // namespace lexido

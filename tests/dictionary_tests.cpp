@@ -1,0 +1,364 @@
+// The dictionary document: its unsaved state, the rules of its edits, and
+// the failure roads of loading, saving, creating and merging that must keep
+// the user's words.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "base/fileio.h"
+#include "base/localetext.h"
+#include "base/messages.h"
+#include "codec/packedfile.h"
+#include "operations/dictionary.h"
+#include "testsupport.h"
+
+namespace lexido::test {
+namespace {
+
+std::vector<std::string> items(const LemmaList& list)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        out.emplace_back(list.get(i));
+    return out;
+}
+
+std::string wordList(const std::vector<std::string>& lemmata)
+{
+    std::string text;
+    for (const std::string& lemma : lemmata)
+        text += lemma + "\r\n";
+    return text;
+}
+
+class DictionaryTest : public ::testing::Test {
+protected:
+    void SetUp() override { setCollationLocale("en_US"); }
+
+    std::string path(const std::string& name) const { return m_dir.file(name); }
+
+    void writeDictionary(const std::string& name, const std::vector<std::string>& lemmata)
+    {
+        ASSERT_TRUE(packTextFile(path(name), wordList(lemmata)));
+    }
+
+    std::vector<std::string> lemmataOfFile(const std::string& name)
+    {
+        std::vector<char> buffer(kDecodeBufferSize);
+        if (!UnpackTextFile(path(name), buffer.data(), buffer.size()))
+            return {"<unreadable>"};
+        LemmaList list;
+        list.setText(buffer.data());
+        return items(list);
+    }
+
+    LoadResult load(Dictionary& dictionary, const std::string& name)
+    {
+        return dictionary.load(path(name), m_buffer.data(), m_buffer.size());
+    }
+
+    TempDir m_dir;
+    std::vector<char> m_buffer = std::vector<char>(kDecodeBufferSize);
+    MessageRecorder m_messages;
+};
+
+TEST_F(DictionaryTest, OnlyEditsSetTheUnsavedStateAndOnlySaveClearsIt)
+{
+    writeDictionary("W.OVD", {"apple", "pear"});
+    writeDictionary("other.OVD", {"fig"});
+    writeFile(path("source.txt"), "quince\n");
+    struct Step {
+        const char* name;
+        std::function<bool(Dictionary&)> run; // true when the step itself succeeded
+        bool unsavedAfter;                    // starting from a clean document
+        bool keepsASetState;                  // starting from an unsaved one
+    };
+    const Step steps[] = {
+        {"load", [&](Dictionary& d) { return static_cast<bool>(load(d, "W.OVD")); }, false, true},
+        {"create", [&](Dictionary& d) { return static_cast<bool>(d.create(path("new.OVD"))); }, false, true},
+        {"merge", [&](Dictionary& d) { return static_cast<bool>(d.merge("quince", MergeOptions{})); }, false, true},
+        {"add", [](Dictionary& d) { return static_cast<bool>(d.add("zebra")); }, true, true},
+        {"modify", [](Dictionary& d) { return static_cast<bool>(d.modify(0, "apricot")); }, true, true},
+        {"delete", [](Dictionary& d) { return static_cast<bool>(d.remove(0)); }, true, true},
+        {"refused add", [](Dictionary& d) { return !d.add("APPLE"); }, false, true},
+        {"save", [](Dictionary& d) { return static_cast<bool>(d.save()); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const bool unsavedBefore : {false, true}) {
+            writeDictionary("W.OVD", {"apple", "pear"});
+            Dictionary dictionary;
+            ASSERT_TRUE(load(dictionary, "W.OVD"));
+            if (unsavedBefore) {
+                ASSERT_TRUE(dictionary.remove(1));
+                ASSERT_TRUE(dictionary.add("pear"));
+            }
+            ASSERT_EQ(dictionary.modified(), unsavedBefore);
+            EXPECT_TRUE(step.run(dictionary));
+            EXPECT_EQ(dictionary.modified(), unsavedBefore ? step.keepsASetState : step.unsavedAfter);
+        }
+    }
+}
+
+TEST_F(DictionaryTest, EditsFollowTheListsRules)
+{
+    writeDictionary("W.OVD", {"apple", "house", "Roma"});
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    struct Case {
+        const char* name;
+        std::function<EditResult(Dictionary&)> edit;
+        EditStatus status;
+    };
+    const Case cases[] = {
+        {"add equal to a lemma but for case", [](Dictionary& d) { return d.add("roma"); }, EditStatus::Duplicate},
+        {"modify to a change of case alone", [](Dictionary& d) { return d.modify(1, "House"); }, EditStatus::Duplicate},
+        {"modify to another lemma", [](Dictionary& d) { return d.modify(1, "APPLE"); }, EditStatus::Duplicate},
+        {"delete past the end", [](Dictionary& d) { return d.remove(3); }, EditStatus::NoSuchLemma},
+        {"delete spelled otherwise", [](Dictionary& d) { return d.removeExact("roma"); }, EditStatus::NoSuchLemma},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.edit(dictionary).status, c.status);
+        EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "house", "Roma"}));
+        EXPECT_FALSE(dictionary.modified());
+    }
+    EXPECT_EQ(describeEditFailure(dictionary.add("ROMA")), "Lemma already persent");
+
+    const EditResult modified = dictionary.modify(1, "mouse");
+    ASSERT_TRUE(modified);
+    EXPECT_EQ(modified.index, 1u);
+    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse", "Roma"}));
+    ASSERT_TRUE(dictionary.removeExact("Roma"));
+    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse"}));
+}
+
+TEST_F(DictionaryTest, EditsThatTheFileCouldNotStoreAreRefused)
+{
+    // 254 distinct byte values already: a lemma with a new one would make
+    // the list unsavable.
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != 'q')
+            everyByte += static_cast<char>(b);
+    std::string nearlyFull;
+    while (nearlyFull.size() + 100 <= kMaxTextLength)
+        nearlyFull += std::string(98, 'a') + std::to_string(nearlyFull.size()) + "\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string added;
+        PackStatus fit;
+    };
+    const Case cases[] = {
+        {"a 255th byte value", everyByte + "\r\n", "q", PackStatus::TooManySymbols},
+        {"past the length limit", nearlyFull, std::string(120, 'z'), PackStatus::TooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary dictionary;
+        ASSERT_TRUE(dictionary.loadText(path("W.OVD"), c.text));
+        const std::string before = dictionary.lemmata().text();
+        const EditResult added = dictionary.add(c.added);
+        EXPECT_EQ(added.status, EditStatus::WouldNotFit);
+        EXPECT_EQ(added.fit, c.fit);
+        EXPECT_EQ(dictionary.lemmata().text(), before);
+        EXPECT_FALSE(dictionary.modified());
+        // Replacing a lemma by one of the same bytes fits.
+        EXPECT_TRUE(dictionary.modify(0, std::string(dictionary.lemmata().get(0)) + "").status == EditStatus::Done);
+    }
+    Dictionary full(2);
+    ASSERT_TRUE(full.loadText(path("W.OVD"), "a\r\nb\r\n"));
+    EXPECT_EQ(full.add("c").status, EditStatus::Full);
+}
+
+TEST_F(DictionaryTest, AListThatDoesNotHoldItsFileWholeIsNeverWrittenOverIt)
+{
+    writeDictionary("big.OVD", {"a1", "b2", "c3"});
+    writeFile(path("bad.OVD"), "not a dictionary");
+    const std::string badBefore = readFile(path("bad.OVD"));
+
+    Dictionary dictionary(2);
+    EXPECT_EQ(load(dictionary, "big.OVD").status, LoadStatus::Partial);
+    EXPECT_EQ(dictionary.path(), path("big.OVD"));
+    EXPECT_FALSE(dictionary.holds(path("big.OVD")));
+    EXPECT_EQ(dictionary.save().status, SaveStatus::NotLoadedWhole);
+    EXPECT_EQ(dictionary.merge("word", MergeOptions{}).status, MergeStatus::NotLoadedWhole);
+    EXPECT_EQ(lemmataOfFile("big.OVD"), (std::vector<std::string>{"a1", "b2", "c3"}));
+
+    // A file the reader refuses: the path is taken, the old list stays, and
+    // it is not written there.
+    dictionary.setCapacity(LemmaList::kUnlimited);
+    ASSERT_TRUE(load(dictionary, "big.OVD"));
+    EXPECT_EQ(load(dictionary, "bad.OVD").status, LoadStatus::BadFile);
+    EXPECT_EQ(m_messages.messages().size(), 1u) << "the reader says why";
+    EXPECT_EQ(dictionary.path(), path("bad.OVD"));
+    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"a1", "b2", "c3"}));
+    EXPECT_EQ(dictionary.save().status, SaveStatus::NotLoadedWhole);
+    EXPECT_EQ(readFile(path("bad.OVD")), badBefore);
+
+    Dictionary nothingLoaded;
+    EXPECT_EQ(nothingLoaded.save().status, SaveStatus::NoFile);
+}
+
+TEST_F(DictionaryTest, AFailedMergeWriteKeepsTheMergedWordsInTheListUnsaved)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    const std::string before = readFile(path("W.OVD"));
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    MergeResult merged;
+    {
+        ScopedFileOps fullDisk(fullDiskOps());
+        merged = dictionary.merge("beta gamma", MergeOptions{});
+    }
+    EXPECT_EQ(merged.status, MergeStatus::SaveFailed);
+    EXPECT_EQ(merged.save.error, ENOSPC);
+    EXPECT_EQ(readFile(path("W.OVD")), before);
+    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_TRUE(dictionary.modified());
+    ASSERT_TRUE(dictionary.save());
+    EXPECT_EQ(lemmataOfFile("W.OVD"), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+}
+
+TEST_F(DictionaryTest, AMergeResultTheFormatCannotHoldChangesNothing)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    const std::string before = readFile(path("W.OVD"));
+    Dictionary dictionary(3);
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    EXPECT_EQ(dictionary.merge("one two three", MergeOptions{}).status, MergeStatus::TooManyLemmata);
+    // Distinct words of letters only, more of them than a dictionary holds.
+    std::string huge;
+    for (int i = 0; huge.size() <= kMaxTextLength; ++i) {
+        for (int n = i, k = 0; k < 6; ++k, n /= 26)
+            huge += static_cast<char>('a' + n % 26);
+        huge += ' ';
+    }
+    dictionary.setCapacity(LemmaList::kUnlimited);
+    const MergeResult tooLong = dictionary.merge(huge, MergeOptions{});
+    EXPECT_EQ(tooLong.status, MergeStatus::WouldNotFit);
+    EXPECT_EQ(tooLong.fit, PackStatus::TooLong);
+    EXPECT_EQ(items(dictionary.lemmata()), std::vector<std::string>{"alpha"});
+    EXPECT_EQ(readFile(path("W.OVD")), before);
+    EXPECT_FALSE(dictionary.modified());
+}
+
+TEST_F(DictionaryTest, CreateWritesTheFileBeforeItEmptiesTheList)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    ASSERT_TRUE(dictionary.add("unsaved"));
+
+    const PackResult failed = dictionary.create(path("no-such-folder/new.OVD"));
+    EXPECT_EQ(failed.error, ENOENT);
+    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"alpha", "unsaved"}));
+    EXPECT_TRUE(dictionary.holds(path("W.OVD")));
+    EXPECT_EQ(describeCreateFailure(failed, "new.OVD", false),
+              "Cannot create \"new.OVD\": " + systemErrorText(ENOENT) + ". No file was written.");
+
+    ASSERT_TRUE(dictionary.create(path("new.OVD")));
+    EXPECT_TRUE(dictionary.lemmata().empty());
+    EXPECT_EQ(lemmataOfFile("new.OVD"), std::vector<std::string>{});
+    EXPECT_FALSE(dictionary.holds(path("W.OVD"))) << "the empty list is not W.OVD's lemmata";
+    EXPECT_EQ(dictionary.path(), path("W.OVD")) << "Save still names the loaded file";
+}
+
+TEST_F(DictionaryTest, CreatingWithoutReplacingLeavesAnExistingFile)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    const PackResult refused = createEmptyDictionary(path("W.OVD"), CreateMode::KeepExisting);
+    EXPECT_EQ(refused.error, EEXIST);
+    EXPECT_EQ(lemmataOfFile("W.OVD"), std::vector<std::string>{"alpha"});
+    ASSERT_TRUE(createEmptyDictionary(path("new.OVD"), CreateMode::KeepExisting));
+    EXPECT_EQ(lemmataOfFile("new.OVD"), std::vector<std::string>{});
+    {
+        ScopedFileOps fullDisk(fullDiskOps());
+        EXPECT_EQ(createEmptyDictionary(path("full.OVD"), CreateMode::KeepExisting).error, ENOSPC);
+    }
+    EXPECT_FALSE(fileExists(path("full.OVD"))) << "no empty placeholder is left behind";
+}
+
+TEST_F(DictionaryTest, TheIdentityOnDiskFollowsOurWritesAndShowsOthers)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    Dictionary dictionary;
+    EXPECT_FALSE(dictionary.diskIdentity());
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    ASSERT_TRUE(dictionary.diskIdentity());
+    FileIdentity now;
+    ASSERT_TRUE(identifyFile(path("W.OVD"), now));
+    EXPECT_EQ(*dictionary.diskIdentity(), now);
+
+    ASSERT_TRUE(dictionary.add("beta"));
+    ASSERT_TRUE(dictionary.save());
+    ASSERT_TRUE(identifyFile(path("W.OVD"), now));
+    EXPECT_EQ(*dictionary.diskIdentity(), now) << "our own save is the new reference";
+
+    writeDictionary("W.OVD", {"written", "by", "another", "program"});
+    ASSERT_TRUE(identifyFile(path("W.OVD"), now));
+    EXPECT_NE(*dictionary.diskIdentity(), now);
+}
+
+TEST(TypedLemma, RefusesWhatALemmaCannotBe)
+{
+    struct Case {
+        std::string typed;
+        TypedLemma::Status status;
+        std::string textOrProblem;
+    };
+    const Case cases[] = {
+        {"", TypedLemma::Status::Empty, ""},
+        {"caf\xC3\xA9", TypedLemma::Status::Ok, "caf\xE9"},
+        {"two\nlines", TypedLemma::Status::Invalid, "A lemma cannot hold a line break."},
+        {"cr\rhere", TypedLemma::Status::Invalid, "A lemma cannot hold a line break."},
+        {std::string("nul\0x", 5), TypedLemma::Status::Invalid,
+         describeCp1252Failure(utf8ToCp1252(std::string("nul\0x", 5)))},
+        {std::string(255, 'x'), TypedLemma::Status::Ok, std::string(255, 'x')},
+        {std::string(256, 'x'), TypedLemma::Status::Invalid, "A lemma has at most 255 characters."},
+        {"\xE6\x97\xA5", TypedLemma::Status::Invalid, describeCp1252Failure(utf8ToCp1252("\xE6\x97\xA5"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const TypedLemma lemma = typedLemma(c.typed);
+        EXPECT_EQ(lemma.status, c.status);
+        EXPECT_EQ(lemma.ok() ? lemma.text : lemma.problem, c.textOrProblem);
+    }
+}
+
+TEST_F(DictionaryTest, MergeSourcesLoadOrSayWhyNot)
+{
+    writeDictionary("src.OVD", {"fig", "kiwi"});
+    writeFile(path("words.TxT"), "caf\xC3\xA9 bar\n");
+    writeFile(path("notes.text"), "plain text under another name");
+    std::vector<char> buffer(kDecodeBufferSize);
+    struct Case {
+        const char* name;
+        MergeSource::Status status;
+        int error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"words.TxT", MergeSource::Status::Loaded, 0, "caf\xE9 bar\n"},
+        {"src.OVD", MergeSource::Status::Loaded, 0, "fig\r\nkiwi\r\n"},
+        {"missing.txt", MergeSource::Status::CannotLoad, ENOENT, ""},
+        {"notes.text", MergeSource::Status::BadSource, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MergeSource source = loadMergeSource(path(c.name), buffer.data(), buffer.size());
+        EXPECT_EQ(source.status, c.status);
+        EXPECT_EQ(source.error, c.error);
+        EXPECT_EQ(source.text, c.text);
+    }
+    EXPECT_EQ(newSizeText(1234), "New size is 1234 words");
+}
+
+} // namespace
+} // namespace lexido::test
