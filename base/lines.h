@@ -72,9 +72,9 @@ private:
     bool m_stopped = false;
 };
 
-// Calls fn(std::string_view line) for each line of the text, in order. The
-// text is first cut at its first NUL. An fn that returns bool stops the walk
-// by returning false.
+// Calls fn(std::string_view line) for each line of the text, in order; each
+// line is a view into the text. The text is first cut at its first NUL. An fn
+// that returns bool stops the walk by returning false.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn&& fn);
 
