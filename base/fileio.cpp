@@ -133,7 +133,7 @@ FileOps setFileOpsForTesting(const FileOps& ops)
     return previous;
 }
 
-IoResult writeFileAtomically(const std::string& givenPath, const void* data, std::size_t size)
+IoResult writeFileAtomically(const std::string& givenPath, const void* data, std::size_t size, Durability durability)
 {
     const FileOps& ops = currentOps();
     errno = 0;
@@ -194,7 +194,7 @@ IoResult writeFileAtomically(const std::string& givenPath, const void* data, std
     }
     if (!writeAll(ops, fd, data, size))
         return abandon(errno);
-    if (ops.fsync(fd) != 0)
+    if (durability == Durability::Synced && ops.fsync(fd) != 0)
         return abandon(errno);
     int closeResult = ops.close(fd);
     fd = -1;
@@ -213,10 +213,12 @@ IoResult writeFileAtomically(const std::string& givenPath, const void* data, std
         return r;
     }
     // Make the rename itself durable; a failure here no longer loses data.
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (durability == Durability::Synced) {
+        int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
     }
     return {};
 }

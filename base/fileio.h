@@ -46,10 +46,16 @@ struct IoResult {
 //  - the new file keeps the old one's permission bits;
 //  - a symbolic link is written through: the file it points to is replaced;
 //  - on any failure the temporary file is removed.
-IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size);
+// Synced: the temporary file is synced before the rename and the folder after
+// it, so the new file survives a power cut. Unsynced skips both syncs: the
+// file is still whole or absent for every reader, which is all the slices of
+// a split need, at a fraction of the cost.
+enum class Durability { Synced, Unsynced };
+IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                             Durability durability = Durability::Synced);
 
 // Creates or truncates `path` and writes the bytes into it (no temporary file,
-// no sync): for slices of a split, which stand beside their source.
+// no sync): for a device or a pipe, which a rename cannot replace.
 IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size);
 
 // Reads the whole file into `out` (replacing its content).

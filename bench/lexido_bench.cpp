@@ -323,6 +323,35 @@ void BM_MergeWords20MB(benchmark::State& state)
 }
 BENCHMARK(BM_MergeWords20MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The lines of the 20 MB text, walked as a whole and in the read pieces of a
+// split: the line cutting alone, without files.
+void BM_Lines20MB(benchmark::State& state)
+{
+    const std::string& text = text20();
+    const bool inPieces = state.range(0) != 0;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        std::size_t bytes = 0;
+        auto onLine = [&](std::string_view line) {
+            ++lines;
+            bytes += line.size();
+        };
+        if (inPieces) {
+            LineCutter cutter;
+            for (std::size_t pos = 0; pos < text.size(); pos += kSplitReadBufferSize)
+                cutter.feed(std::string_view(text).substr(pos, kSplitReadBufferSize), onLine);
+            cutter.finish(onLine);
+        } else {
+            forEachLine(text, onLine);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(iterationsTimes(state, text.size()));
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_Lines20MB)->Arg(0)->Arg(1)->ArgName("pieces")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Split20MB(benchmark::State& state)
 {
     const SplitFolder& folder = splitFolder();

@@ -1,12 +1,12 @@
 #include "operations/split.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
 #include "base/fileio.h"
+#include "base/lines.h"
 
 namespace lexido {
 
@@ -108,7 +108,10 @@ private:
     bool writeSlice()
     {
         const std::string path = slicePath(m_sourcePath, m_sliceNumber);
-        const IoResult written = writeFilePlain(path, m_text.data(), m_text.size());
+        // Whole or not at all: a slice cut short by a full disk would leave
+        // fragments of lines that a later merge takes as words. No sync: the
+        // slices can be made again from their source.
+        const IoResult written = writeFileAtomically(path, m_text.data(), m_text.size(), Durability::Unsynced);
         if (!written) {
             m_result.writeFailed = true;
             if (m_callbacks.writeFailed)
@@ -159,68 +162,14 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
     }
     result.sourceRead = true;
 
+    if (callbacks.sourceRead)
+        callbacks.sourceRead();
+
     Slicer slicer(sourcePath, callbacks, result);
-    std::string pending; // a line that began in an earlier buffer
-    bool hasPending = false;
-    bool skipLeadingLf = false; // the previous buffer ended with CR
-    bool stopped = false;       // a slice could not be written inside the loop
-    bool atNul = false;
-
-    while (got > 0 && !stopped) {
-        const char* data = buffer.get();
-        std::size_t n = static_cast<std::size_t>(got);
-        if (const void* nul = std::memchr(data, 0, n)) {
-            n = static_cast<std::size_t>(static_cast<const char*>(nul) - data); // the text ends at its first NUL
-            atNul = true;
-        }
-        std::size_t pos = 0;
-        if (skipLeadingLf && n > 0 && data[0] == '\n')
-            pos = 1;
-        if (n > 0)
-            skipLeadingLf = false;
-
-        // Next CR and next LF at or after pos (n when there is none), each
-        // searched again only once passed.
-        auto findFrom = [&](char c, std::size_t from) {
-            const void* p = std::memchr(data + from, c, n - from);
-            return p ? static_cast<std::size_t>(static_cast<const char*>(p) - data) : n;
-        };
-        std::size_t nextCr = findFrom('\r', pos);
-        std::size_t nextLf = findFrom('\n', pos);
-        while (pos < n) {
-            if (nextCr < pos)
-                nextCr = findFrom('\r', pos);
-            if (nextLf < pos)
-                nextLf = findFrom('\n', pos);
-            const std::size_t brk = std::min(nextCr, nextLf);
-            if (brk == n) {
-                pending.append(data + pos, n - pos);
-                hasPending = true;
-                break;
-            }
-            std::string_view line(data + pos, brk - pos);
-            if (hasPending) {
-                pending.append(line);
-                line = pending;
-            }
-            if (!slicer.addLine(line)) {
-                stopped = true;
-                break;
-            }
-            if (hasPending) {
-                pending.clear();
-                hasPending = false;
-            }
-            pos = brk + 1;
-            if (data[brk] == '\r') {
-                if (pos < n && data[pos] == '\n')
-                    ++pos;
-                else if (pos == n && !atNul)
-                    skipLeadingLf = true;
-            }
-        }
-        if (stopped || atNul)
-            break;
+    LineCutter cutter;
+    // false from addLine (a slice could not be written) stops the cutting.
+    auto addLine = [&slicer](std::string_view line) { return slicer.addLine(line); };
+    while (got > 0 && !cutter.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)), addLine)) {
         got = source.read(buffer.get(), readBufferSize);
         if (got < 0) {
             result.sourceRead = false;
@@ -231,8 +180,7 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
             return result;
         }
     }
-    if (!stopped && hasPending && !slicer.addLine(pending))
-        stopped = true;
+    cutter.finish(addLine); // the last line without a break; nothing after a stop
 
     if (callbacks.loopEnded)
         callbacks.loopEnded();

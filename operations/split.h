@@ -5,7 +5,10 @@
 // A slice holds at most 1000 lines, and before a line is added the slice is
 // full when the length of its text (every line followed by CR LF) plus the
 // length of the next line is greater than 65536. Slice N of "dir/big.txt" is
-// "dir/Nbig.txt"; an existing file of that name is replaced.
+// "dir/Nbig.txt"; an existing file of that name is replaced. Each slice is
+// written whole or not at all (through a temporary file renamed into place):
+// a slice that cannot be written leaves no file under its name, and an older
+// file of that name stays as it was.
 
 #include <cstddef>
 #include <functional>
@@ -22,6 +25,10 @@ constexpr std::size_t kSliceMaxText = 65536;
 std::string slicePath(std::string_view sourcePath, int sliceNumber);
 
 struct SplitCallbacks {
+    // The first piece of the source has been read: the slicing begins (the
+    // main window is disabled from here). Not called when the source cannot
+    // be opened or read at all.
+    std::function<void()> sourceRead;
     // Before a full slice inside the loop is written ("Saving slice N...").
     std::function<void(int sliceNumber)> beforeSave;
     // A slice could not be written (path, errno).
@@ -42,7 +49,8 @@ struct SplitResult {
 
 // Splits the file. Reads it as 8-bit text; the source is never changed.
 // A source that cannot be opened or read gives sourceRead false and readError,
-// with nothing written and no callback called. The source is read in pieces,
+// with nothing written and no callback called; otherwise the sourceRead
+// callback comes first. The source is read in pieces,
 // so a read that fails after slices were written ends the split there:
 // sourceRead is false, readError is set, loopEnded has been called, the slices
 // already written stay and firstUnwrittenLine tells where they stop.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "base/fileio.h"
@@ -173,10 +174,12 @@ void TForm1::Splitafile1Click()
     passMessages();
     const HourglassCursor hourglass;
 
-    // Disabled while the slices are cut; enabled again before the last one
-    // is written, and in any case when the command ends.
-    const DisabledWhile disabled(this);
+    // Disabled once the source has been read, while the slices are cut;
+    // enabled again before the last one is written, and in any case when the
+    // command ends. A source that cannot be read never disables the window.
+    std::optional<DisabledWhile> disabled;
     SplitCallbacks callbacks;
+    callbacks.sourceRead = [this, &disabled] { disabled.emplace(this); };
     callbacks.beforeSave = [this](int sliceNumber) {
         setPanelText(0, QStringLiteral("Saving slice %1...").arg(sliceNumber));
         passMessages();
@@ -185,7 +188,7 @@ void TForm1::Splitafile1Click()
         platform::setLastError(error);
         ShowLastError(QStringLiteral("Cannot Save"));
     };
-    callbacks.loopEnded = [this] { setEnabled(true); };
+    callbacks.loopEnded = [&disabled] { disabled.reset(); };
 
     const SplitResult result = splitTextFile(sourcePath, callbacks);
     if (!result.sourceRead) {

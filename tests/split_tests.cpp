@@ -348,12 +348,15 @@ TEST(Split, UnreadableSourceWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         bool loopEnded = false;
+        bool sourceRead = false;
         SplitCallbacks callbacks;
+        callbacks.sourceRead = [&] { sourceRead = true; };
         callbacks.loopEnded = [&] { loopEnded = true; };
         const SplitResult result = splitTextFile(c.path, callbacks);
         EXPECT_FALSE(result.sourceRead);
         EXPECT_EQ(result.readError, c.error);
         EXPECT_EQ(result.slicesWritten, 0);
+        EXPECT_FALSE(sourceRead);
         EXPECT_FALSE(loopEnded);
     }
     EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"folder.txt"});
@@ -365,11 +368,12 @@ TEST(Split, CallbacksComeBeforeEachSliceInTheLoopThenAtItsEnd)
     writeFile(dir.file("big.txt"), joinLf(numberedLines(2500, 10)));
     std::vector<std::string> events;
     SplitCallbacks callbacks;
+    callbacks.sourceRead = [&] { events.push_back("source read"); };
     callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
     callbacks.writeFailed = [&](const std::string& path, int) { events.push_back("failed " + path); };
     callbacks.loopEnded = [&] { events.push_back("loop ended"); };
     splitTextFile(dir.file("big.txt"), callbacks);
-    EXPECT_EQ(events, (std::vector<std::string>{"save 0", "save 1", "loop ended"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"source read", "save 0", "save 1", "loop ended"}));
 }
 
 // ---- write failures ----
@@ -383,12 +387,27 @@ struct FailPlan {
 FailPlan g_plan;
 int g_failingFd = -1;
 
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A file written for the slice `name`: the slice itself, or the temporary
+// file beside it (".name-XXXXXXXX.tmp") that becomes the slice.
+bool isTempFileOf(std::string_view path, const std::string& name)
+{
+    const std::string_view file = path.substr(path.rfind('/') + 1);
+    return file.starts_with("." + name + "-") && endsWith(file, ".tmp");
+}
+
+bool isWriteOf(std::string_view path, const std::string& name)
+{
+    return endsWith(path, "/" + name) || isTempFileOf(path, name);
+}
+
 bool plannedToFail(const char* path)
 {
-    const std::string p = path;
-    const std::string suffix = "/" + g_plan.name;
-    return g_plan.failures > 0 && p.size() >= suffix.size() &&
-           p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return g_plan.failures > 0 && isWriteOf(path, g_plan.name);
 }
 
 int failingOpen(const char* path, int flags, mode_t mode)
@@ -517,13 +536,173 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
             const int number = std::stoi(name);
             EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(number)]) << name;
         }
-        for (const std::string& name : listFolder(dir.path())) {
-            if (name != "big.txt" && std::find(c.written.begin(), c.written.end(), name) == c.written.end()) {
-                EXPECT_EQ(readFile(dir.file(name)), "") << name << " holds lines although its write failed";
-            }
-        }
+        // A slice that could not be written leaves no file, not even an empty one.
+        std::vector<std::string> expectedFolder = c.written;
+        expectedFolder.push_back("big.txt");
+        std::sort(expectedFolder.begin(), expectedFolder.end());
+        EXPECT_EQ(listFolder(dir.path()), expectedFolder);
         EXPECT_EQ(readFile(dir.file("big.txt")), source);
     }
+}
+
+// Faults that strike the writing of one slice at a later step than its
+// creation: the disk fills up after 4096 bytes, the close reports the
+// failure of a delayed write, or the rename into place fails.
+enum class Fault { DiskFullAfter4096Bytes, Close, Rename };
+struct FaultPlan {
+    std::string name;
+    Fault fault = Fault::DiskFullAfter4096Bytes;
+};
+FaultPlan g_fault;
+int g_faultFd = -1;
+std::size_t g_faultBytes = 0;
+
+int faultOpen(const char* path, int flags, mode_t mode)
+{
+    const int fd = systemFileOps().open(path, flags, mode);
+    if (fd >= 0 && isTempFileOf(path, g_fault.name)) {
+        g_faultFd = fd;
+        g_faultBytes = 0;
+    }
+    return fd;
+}
+
+ssize_t faultWrite(int fd, const void* data, std::size_t size)
+{
+    if (fd == g_faultFd && g_fault.fault == Fault::DiskFullAfter4096Bytes) {
+        const std::size_t room = 4096 - g_faultBytes;
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        size = std::min(size, room);
+        const ssize_t n = systemFileOps().write(fd, data, size);
+        if (n > 0)
+            g_faultBytes += static_cast<std::size_t>(n);
+        return n;
+    }
+    return systemFileOps().write(fd, data, size);
+}
+
+int faultClose(int fd)
+{
+    const bool strikes = fd == g_faultFd && g_fault.fault == Fault::Close;
+    if (fd == g_faultFd)
+        g_faultFd = -1;
+    const int result = systemFileOps().close(fd);
+    if (strikes) {
+        errno = EDQUOT;
+        return -1;
+    }
+    return result;
+}
+
+int faultRename(const char* from, const char* to)
+{
+    if (g_fault.fault == Fault::Rename && endsWith(to, "/" + g_fault.name)) {
+        errno = EXDEV;
+        return -1;
+    }
+    return systemFileOps().rename(from, to);
+}
+
+FileOps faultOps()
+{
+    FileOps ops = systemFileOps();
+    ops.open = faultOpen;
+    ops.write = faultWrite;
+    ops.close = faultClose;
+    ops.rename = faultRename;
+    return ops;
+}
+
+TEST(SplitWriteFailure, ASliceThatCannotBeWrittenWholeLeavesNoFragmentAndAnOlderFileAsItWas)
+{
+    // 2500 lines of 12 bytes: slices of 12000, 12000 and 6000 bytes.
+    struct Case {
+        const char* name;
+        const char* slice;
+        Fault fault;
+        int error;
+        std::vector<std::string> written;
+        std::size_t firstUnwrittenLine;
+    };
+    const std::vector<Case> cases = {
+        {"disk full inside a slice of the loop", "1big.txt", Fault::DiskFullAfter4096Bytes, ENOSPC, {"0big.txt"}, 1001},
+        {"disk full inside the last slice",
+         "2big.txt",
+         Fault::DiskFullAfter4096Bytes,
+         ENOSPC,
+         {"0big.txt", "1big.txt"},
+         2001},
+        {"close fails", "1big.txt", Fault::Close, EDQUOT, {"0big.txt"}, 1001},
+        {"rename fails", "1big.txt", Fault::Rename, EXDEV, {"0big.txt"}, 1001},
+    };
+    const std::vector<std::string> lines = numberedLines(2500, 10);
+    const std::string source = joinLf(lines);
+    const std::vector<std::string> slices = expectedSlices(lines);
+    const std::string olderSlice = "words of an older split\r\n";
+
+    for (const Case& c : cases) {
+        for (const bool olderFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (olderFile ? ", older file of that name" : ""));
+            TempDir dir;
+            writeFile(dir.file("big.txt"), source);
+            if (olderFile)
+                writeFile(dir.file(c.slice), olderSlice);
+            int failures = 0;
+            SplitCallbacks callbacks;
+            callbacks.writeFailed = [&](const std::string& path, int error) {
+                EXPECT_EQ(path, dir.file(c.slice));
+                EXPECT_EQ(error, c.error);
+                ++failures;
+            };
+
+            SplitResult result;
+            {
+                g_fault = {c.slice, c.fault};
+                test::ScopedFileOps ops(faultOps());
+                result = splitTextFile(dir.file("big.txt"), callbacks);
+            }
+
+            EXPECT_GE(failures, 1);
+            EXPECT_TRUE(result.writeFailed);
+            EXPECT_EQ(result.slicesWritten, static_cast<int>(c.written.size()));
+            EXPECT_EQ(splitOutcomeText(result), std::to_string(c.written.size()) +
+                                                    " file(s) have been created. Nothing was written from line " +
+                                                    std::to_string(c.firstUnwrittenLine) + " of the source on.");
+            for (const std::string& name : c.written)
+                EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(std::stoi(name))]) << name;
+            std::vector<std::string> expectedFolder = c.written;
+            expectedFolder.push_back("big.txt");
+            if (olderFile) {
+                expectedFolder.push_back(c.slice);
+                EXPECT_EQ(readFile(dir.file(c.slice)), olderSlice);
+            }
+            std::sort(expectedFolder.begin(), expectedFolder.end());
+            EXPECT_EQ(listFolder(dir.path()), expectedFolder) << "no fragment, no temporary file";
+        }
+    }
+}
+
+TEST(Split, WritesSlicesWithoutSyncing)
+{
+    TempDir dir;
+    writeFile(dir.file("big.txt"), joinLf(numberedLines(2500, 10)));
+    static int syncs = 0;
+    syncs = 0;
+    FileOps ops = systemFileOps();
+    ops.fsync = [](int fd) {
+        ++syncs;
+        return systemFileOps().fsync(fd);
+    };
+    SplitResult result;
+    {
+        test::ScopedFileOps scoped(ops);
+        result = splitTextFile(dir.file("big.txt"));
+    }
+    EXPECT_EQ(result.slicesWritten, 3);
+    EXPECT_EQ(syncs, 0);
 }
 
 TEST(SplitWriteFailure, EmptySourceWhoseSliceCannotBeCreatedLosesNoLine)

@@ -56,6 +56,164 @@ TEST(Lines, BreaksAtCrLfLoneCrAndLoneLf)
     }
 }
 
+namespace {
+
+// Texts with breaks and NULs in every position a chunk boundary can take,
+// with their lines.
+struct LinesCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+std::vector<LinesCase> chunkBoundaryCases()
+{
+    using namespace std::string_literals;
+    return {
+        {"", {}},
+        {"a", {"a"}},
+        {"\r", {""}},
+        {"\n", {""}},
+        {"\r\n", {""}},
+        {"\n\r", {"", ""}},
+        {"\r\r", {"", ""}},
+        {"\n\n", {"", ""}},
+        {"\r\n\r\n", {"", ""}},
+        {"\n\r\n\r", {"", "", ""}},
+        {"a\r\nb", {"a", "b"}},
+        {"abc\r", {"abc"}},
+        {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"abc\r\ndef\r", {"abc", "def"}},
+        {"longer line here\r\nand another\rand one more\n", {"longer line here", "and another", "and one more"}},
+        {"\0"s, {}},
+        {"abc\0"s, {"abc"}},
+        {"x\0y\r\nz"s, {"x"}},
+        {"ab\r\0\ncd"s, {"ab"}},
+        {"ab\0\r\ncd"s, {"ab"}},
+        {"a\r\n\0b\n"s, {"a"}},
+        {"a\rb\0\0c"s, {"a", "b"}},
+    };
+}
+
+// How the chunks are handed to the cutter.
+enum class Feeding {
+    StopWhenDone,       // no more chunks once feed says the text ended
+    FeedEverything,     // every chunk, even after the text ended
+    EmptyChunksBetween, // an empty chunk before and after each one
+    LastChunkToFinish,  // the last chunk given to finish itself
+};
+
+std::vector<std::string> cutInChunks(std::string_view text, std::size_t chunkSize, Feeding feeding)
+{
+    std::vector<std::string> lines;
+    auto onLine = [&](std::string_view line) { lines.emplace_back(line); };
+    LineCutter cutter;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::string_view chunk = text.substr(pos, chunkSize);
+        pos += chunk.size();
+        if (feeding == Feeding::LastChunkToFinish && pos == text.size()) {
+            cutter.finish(chunk, onLine);
+            return lines;
+        }
+        if (feeding == Feeding::EmptyChunksBetween)
+            cutter.feed(std::string_view(), onLine);
+        const bool done = cutter.feed(chunk, onLine);
+        if (feeding == Feeding::EmptyChunksBetween)
+            cutter.feed(std::string_view(), onLine);
+        if (done && feeding == Feeding::StopWhenDone)
+            break;
+    }
+    cutter.finish(onLine);
+    return lines;
+}
+
+} // namespace
+
+TEST(Lines, EveryChunkSizeGivesTheLinesOfTheWholeText)
+{
+    for (const LinesCase& c : chunkBoundaryCases()) {
+        SCOPED_TRACE("text " + testing::PrintToString(c.text));
+        std::vector<std::string> whole;
+        forEachLine(c.text, [&](std::string_view line) { whole.emplace_back(line); });
+        EXPECT_EQ(whole, c.lines);
+        for (std::size_t size = 1; size <= c.text.size() + 1; ++size) {
+            for (Feeding feeding : {Feeding::StopWhenDone, Feeding::FeedEverything, Feeding::EmptyChunksBetween,
+                                    Feeding::LastChunkToFinish}) {
+                EXPECT_EQ(cutInChunks(c.text, size, feeding), c.lines)
+                    << "chunks of " << size << ", feeding " << static_cast<int>(feeding);
+            }
+        }
+    }
+}
+
+TEST(Lines, RandomTextsCutInRandomChunksGiveTheLinesOfTheWholeText)
+{
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', '\0'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text(std::uniform_int_distribution<std::size_t>(0, 40)(rng), 'x');
+        for (char& c : text)
+            c = alphabet[std::uniform_int_distribution<std::size_t>(0, round % 4 == 0 ? 6 : 5)(rng)];
+        const std::vector<std::string_view> whole = splitLines(text);
+        std::vector<std::string> lines;
+        LineCutter cutter;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 6)(rng);
+            cutter.feed(std::string_view(text).substr(pos, size), [&](std::string_view l) { lines.emplace_back(l); });
+            pos += size;
+        }
+        cutter.finish([&](std::string_view l) { lines.emplace_back(l); });
+        ASSERT_EQ(lines, std::vector<std::string>(whole.begin(), whole.end())) << testing::PrintToString(text);
+    }
+}
+
+TEST(Lines, CuttingStopsAtTheLineTheCallbackRefuses)
+{
+    const std::string text = "a\nbb\r\nccc\rdddd";
+    const std::vector<std::string> all = {"a", "bb", "ccc", "dddd"};
+    for (std::size_t refused = 0; refused < all.size(); ++refused) {
+        for (std::size_t size = 1; size <= text.size(); ++size) {
+            SCOPED_TRACE("refused " + std::to_string(refused) + ", chunks of " + std::to_string(size));
+            std::vector<std::string> offered;
+            auto onLine = [&](std::string_view line) {
+                offered.emplace_back(line);
+                return offered.size() <= refused;
+            };
+            LineCutter cutter;
+            for (std::size_t pos = 0; pos < text.size(); pos += size) {
+                if (cutter.feed(std::string_view(text).substr(pos, size), onLine)) {
+                    break;
+                }
+            }
+            cutter.finish(onLine);
+            cutter.finish("more\n", onLine);
+            EXPECT_TRUE(cutter.stopped());
+            EXPECT_EQ(offered, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(refused) + 1));
+        }
+    }
+    std::vector<std::string> walked;
+    forEachLine(text, [&](std::string_view line) {
+        walked.emplace_back(line);
+        return line != "bb";
+    });
+    EXPECT_EQ(walked, (std::vector<std::string>{"a", "bb"}));
+}
+
+TEST(Lines, LinesOfAWholeTextAreViewsIntoIt)
+{
+    // The Lemma list keeps its lines as offsets into the text it was given.
+    const std::string text = "alpha\r\nbeta\rgamma\ndelta";
+    std::vector<std::size_t> offsets;
+    forEachLine(text, [&](std::string_view line) {
+        EXPECT_GE(line.data(), text.data());
+        EXPECT_LE(line.data() + line.size(), text.data() + text.size());
+        offsets.push_back(static_cast<std::size_t>(line.data() - text.data()));
+    });
+    EXPECT_EQ(offsets, (std::vector<std::size_t>{0, 7, 12, 18}));
+}
+
 TEST(Lines, WordListTextEndsEveryItemWithCrLf)
 {
     std::string out;
@@ -90,12 +248,12 @@ TEST(Cp1252, StrictConversionRefusesWhatTheCodePageCannotHold)
     };
     const Case cases[] = {
         {"caf\xC3\xA9", true, "caf\xE9"},
-        {"cafe\xCC\x81", true, "caf\xE9"},      // e + combining acute, composed first
-        {"\xE2\x82\xAC", true, "\x80"},        // euro sign
-        {"\xC5\x93uvre", true, "\x9Cuvre"},    // oe ligature
-        {"\xD0\xB4\xD0\xB0", false, ""},       // Cyrillic
-        {"\xE2\x80\x8B", false, ""},           // zero-width space
-        {"ab\xFF", false, ""},                 // not UTF-8
+        {"cafe\xCC\x81", true, "caf\xE9"},  // e + combining acute, composed first
+        {"\xE2\x82\xAC", true, "\x80"},     // euro sign
+        {"\xC5\x93uvre", true, "\x9Cuvre"}, // oe ligature
+        {"\xD0\xB4\xD0\xB0", false, ""},    // Cyrillic
+        {"\xE2\x80\x8B", false, ""},        // zero-width space
+        {"ab\xFF", false, ""},              // not UTF-8
     };
     for (const auto& c : cases) {
         const auto r = utf8ToCp1252(c.utf8);
@@ -114,8 +272,11 @@ TEST(Cp1252, LossyConversionAndUtf8Detection)
 {
     EXPECT_TRUE(isMultiByteUtf8("pi\xC3\xB9"));
     EXPECT_FALSE(isMultiByteUtf8("plain ascii"));
-    EXPECT_FALSE(isMultiByteUtf8("pi\xF9"));  // Windows-1252 text
-    EXPECT_EQ(utf8ToCp1252Lossy("a\xD0\xB4" "b pi\xC3\xB9", ' '), "a b pi\xF9");
+    EXPECT_FALSE(isMultiByteUtf8("pi\xF9")); // Windows-1252 text
+    EXPECT_EQ(utf8ToCp1252Lossy("a\xD0\xB4"
+                                "b pi\xC3\xB9",
+                                ' '),
+              "a b pi\xF9");
 }
 
 TEST(LocaleText, CaseIgnoredAccentsSignificant)
@@ -123,17 +284,12 @@ TEST(LocaleText, CaseIgnoredAccentsSignificant)
     struct Case {
         std::string a;
         std::string b;
-        int caseless;  // sign of AnsiCompareText
+        int caseless; // sign of AnsiCompareText
     };
     const Case cases[] = {
-        {"Roma", "roma", 0},
-        {"ROMA", "roma", 0},
-        {"pi\xF9", "piu", 1},
-        {"apple", "banana", -1},
-        {"\xE9lan", "elan", 1},
-        {"zebra", "\xC9lan", 1},
-        {"", "a", -1},
-        {"co-op", "coop", -1},  // punctuation counts, before letters
+        {"Roma", "roma", 0},     {"ROMA", "roma", 0},    {"pi\xF9", "piu", 1},
+        {"apple", "banana", -1}, {"\xE9lan", "elan", 1}, {"zebra", "\xC9lan", 1},
+        {"", "a", -1},           {"co-op", "coop", -1}, // punctuation counts, before letters
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sign(AnsiCompareText(c.a, c.b)), c.caseless) << c.a << " / " << c.b;
@@ -147,8 +303,8 @@ TEST(LocaleText, CaseIgnoredAccentsSignificant)
 
 TEST(LocaleText, SortKeysOrderAsTheComparison)
 {
-    const std::vector<std::string> words = {"apple", "Apple", "b", "B\xE9", "be", "\xE9t\xE9", "ete", "z",
-                                            "", "'tis", "co-op", "coop", "\xC6sir", "aesir", "\x8Auvre"};
+    const std::vector<std::string> words = {"apple", "Apple", "b",     "B\xE9", "be",      "\xE9t\xE9", "ete",     "z",
+                                            "",      "'tis",  "co-op", "coop",  "\xC6sir", "aesir",     "\x8Auvre"};
     for (const auto& a : words) {
         for (const auto& b : words) {
             std::string ka;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "codec/packedfile.h"
@@ -390,6 +391,73 @@ TEST_F(SplitCommand, ShowsItsStepsWithTheWindowDisabled)
     EXPECT_TRUE(watcher.sawDisabled());
     EXPECT_TRUE(m_form->isEnabled());
     EXPECT_EQ(m_form->panelText(0), "3 file(s) have been created.");
+}
+
+// Logs, in order, each change of the window's enabled state with the first
+// panel's text at that moment, and the state and text each time messages pass.
+class EnabledLog : public QObject {
+public:
+    explicit EnabledLog(TForm1& form) : m_form(form)
+    {
+        m_form.installEventFilter(this);
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(QStringLiteral("pass")); });
+        m_timer.start();
+    }
+    ~EnabledLog() override { m_form.removeEventFilter(this); }
+    const QStringList& entries() const { return m_entries; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_form && event->type() == QEvent::EnabledChange)
+            note(m_form.isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"));
+        return false;
+    }
+
+private:
+    void note(const QString& what)
+    {
+        const QString entry =
+            QStringLiteral("%1 (%2) at %3")
+                .arg(what, m_form.isEnabled() ? QStringLiteral("on") : QStringLiteral("off"), m_form.panelText(0));
+        if (m_entries.isEmpty() || m_entries.last() != entry)
+            m_entries << entry;
+    }
+
+    TForm1& m_form;
+    QTimer m_timer;
+    QStringList m_entries;
+};
+
+TEST_F(SplitCommand, DisablesTheWindowOnlyOnceTheSourceHasBeenRead)
+{
+    writeFile(file("big.txt"), shortLines(2500));
+    ASSERT_EQ(::mkdir(file("folder.txt").c_str(), 0700), 0);
+    struct Case {
+        std::string source;
+        QStringList log;
+    };
+    const std::vector<Case> cases = {
+        {file("big.txt"),
+         {"pass (on) at Loading...", "disabled (off) at Loading...", "pass (off) at Saving slice 0...",
+          "pass (off) at Saving slice 1...", "enabled (on) at Saving slice 1..."}},
+        // Cannot be opened; opened but cannot be read: the window stays enabled.
+        {file("gone.txt"), {"pass (on) at Loading..."}},
+        {file("folder.txt"), {"pass (on) at Loading..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        m_script->clear();
+        QStringList log;
+        {
+            EnabledLog watcher(*m_form);
+            split(c.source);
+            log = watcher.entries();
+        }
+        EXPECT_EQ(log.join('\n').toStdString(), c.log.join('\n').toStdString());
+        EXPECT_TRUE(m_form->isEnabled());
+    }
 }
 
 TEST_F(SplitCommand, AnUnreadableSourceShowsTheSystemsTextUnderItsPath)
