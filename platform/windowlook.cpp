@@ -1,11 +1,19 @@
 #include "platform/windowlook.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+#include <optional>
+
+// Last: Xlib defines macros (None, Status...) that Qt's headers use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace lexido::platform {
 namespace {
@@ -14,8 +22,42 @@ namespace {
 // guess for a window that is about to be mapped.
 QMargins g_lastFrame;
 
+// The frame as the window manager announces it on an X11 window
+// (_NET_FRAME_EXTENTS: left, right, top, bottom), read afresh: Qt keeps the
+// margins it saw first, which are none when it looked before the window was
+// framed.
+std::optional<QMargins> announcedFrame(const QWidget* window)
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display() || !window->internalWinId())
+        return std::nullopt;
+    Display* display = x11->display();
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == 0)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<QMargins> frame;
+    if (XGetWindowProperty(display, static_cast<Window>(window->internalWinId()), extents, 0, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && items == 4) {
+            const auto* values = reinterpret_cast<const long*>(data);
+            frame = QMargins(static_cast<int>(values[0]), static_cast<int>(values[2]), static_cast<int>(values[1]),
+                             static_cast<int>(values[3]));
+        }
+        XFree(data);
+    }
+    return frame;
+}
+
 QMargins frameMarginsOf(const QWidget* window)
 {
+    if (const std::optional<QMargins> announced = announcedFrame(window))
+        return *announced;
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
@@ -24,7 +66,18 @@ QMargins frameMarginsOf(const QWidget* window)
 
 class CentringFilter : public QObject {
 public:
-    explicit CentringFilter(QWidget* window) : QObject(window), m_window(window) {}
+    explicit CentringFilter(QWidget* window) : QObject(window), m_window(window)
+    {
+        // The frame may come without an event to the window (the manager
+        // reparents it without moving the client): look for it a while.
+        m_poll.setInterval(kPollMilliseconds);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (++m_polls >= kPollCount)
+                stopSettling();
+            else
+                settle();
+        });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -39,28 +92,20 @@ public:
                 m_assumed = known.isNull() ? g_lastFrame : known;
                 centre(m_assumed);
                 m_settling = true;
+                m_polls = 0;
+                m_poll.start();
             }
             break;
         case QEvent::Hide:
             if (!event->spontaneous())
-                m_settling = false;
+                stopSettling();
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Paint:
         case QEvent::WindowActivate:
         case QEvent::ActivationChange:
-            if (m_settling && m_window->isVisible()) {
-                const QMargins frame = frameMarginsOf(m_window);
-                // No frame at all: no window manager, or it has not framed the
-                // window yet; keep watching.
-                if (!frame.isNull()) {
-                    m_settling = false;
-                    g_lastFrame = frame;
-                    if (frame != m_assumed)
-                        centre(frame);
-                }
-            }
+            settle();
             break;
         default:
             break;
@@ -69,6 +114,32 @@ public:
     }
 
 private:
+    static constexpr int kPollMilliseconds = 20;
+    static constexpr int kPollCount = 100;
+
+    // Centres again once the window's own frame is known, if it differs from
+    // the one assumed.
+    void settle()
+    {
+        if (!m_settling || !m_window || !m_window->isVisible())
+            return;
+        const QMargins frame = frameMarginsOf(m_window);
+        // No frame at all: no window manager, or it has not framed the
+        // window yet; keep watching.
+        if (frame.isNull())
+            return;
+        stopSettling();
+        g_lastFrame = frame;
+        if (frame != m_assumed)
+            centre(frame);
+    }
+
+    void stopSettling()
+    {
+        m_settling = false;
+        m_poll.stop();
+    }
+
     void centre(const QMargins& frame)
     {
         const QScreen* screen = m_window->screen();
@@ -84,6 +155,8 @@ private:
     QPointer<QWidget> m_window;
     QMargins m_assumed;
     bool m_settling = false;
+    QTimer m_poll;
+    int m_polls = 0;
 };
 
 } // namespace
