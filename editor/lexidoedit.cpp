@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -24,6 +23,7 @@
 #include "helpers/display.h"
 #include "helpers/messageboxes.h"
 #include "platform/dialogs.h"
+#include "platform/windowlook.h"
 
 namespace lexido {
 namespace {
@@ -31,8 +31,6 @@ namespace {
 constexpr int kClientWidth = 231;
 constexpr int kClientHeight = 273;
 constexpr int kItemHeight = 13;
-// The layout was drawn for an 8-point font at 96 dots per inch.
-constexpr int kFontPixels = 11;
 
 const char* const kFinderHint = "Word to find";
 
@@ -63,9 +61,8 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     setSizeGripEnabled(false);
     // Modal however it is shown: the main window takes no input meanwhile.
     setModal(true);
-    QFont small = font();
-    small.setPixelSize(kFontPixels);
-    setFont(small);
+    // The font the layout was drawn for (11 pixels), so that captions fit.
+    setFont(platform::windowFont());
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -144,6 +141,8 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     Edit1->installEventFilter(this);
     installEventFilter(this);
     m_dictionary.addObserver(this);
+    // Centred on the screen, frame included, at each showing.
+    platform::keepCentredOnScreen(this);
 }
 
 TLexidoEdit::~TLexidoEdit()
@@ -370,10 +369,6 @@ bool TLexidoEdit::eventFilter(QObject* watched, QEvent* event)
                 close();
                 return true;
             }
-        } else if (event->type() == QEvent::Show && !event->spontaneous()) {
-            // Centred on the screen at each showing.
-            if (QScreen* shownOn = m_mainWindow ? m_mainWindow->screen() : screen())
-                move(shownOn->availableGeometry().center() - rect().center());
         }
     }
     return QDialog::eventFilter(watched, event);

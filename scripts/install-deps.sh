@@ -23,6 +23,9 @@ packages=(
     openbox
     x11-utils
     xdg-utils
+    # The windows' font (FreeSans): the closest in widths to the one the
+    # layout was drawn for.
+    fonts-freefont-ttf
 )
 
 missing=()

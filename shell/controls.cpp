@@ -3,12 +3,17 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "platform/system.h"
 
@@ -35,13 +40,64 @@ bool matchesDictionaryMask(const std::string& name)
 
 } // namespace
 
+TBitBtn::TBitBtn(const QIcon& glyph, const QString& caption, QWidget* parent) : QPushButton(glyph, caption, parent)
+{
+    setIconSize(QSize(kGlyphSize, kGlyphSize));
+}
+
+TBitBtn::ContentLayout TBitBtn::contentLayout() const
+{
+    const QRect glyph(kGlyphMargin, (height() - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
+    const QFontMetrics metrics = fontMetrics();
+    const QSize captionSize = metrics.size(Qt::TextShowMnemonic, text());
+    const QRect caption(glyph.right() + 1 + kGlyphSpacing, (height() - captionSize.height()) / 2, captionSize.width(),
+                        captionSize.height());
+    return {glyph, caption};
+}
+
+void TBitBtn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The bevel as the style draws it for this state (pressed, default,
+    // hovered...), without the style's own centred icon and text.
+    QStyleOptionButton bevel = option;
+    bevel.text.clear();
+    bevel.icon = QIcon();
+    style()->drawControl(QStyle::CE_PushButtonBevel, &bevel, &painter, this);
+
+    // The contents move with the pressed bevel as the style shifts them.
+    const bool pressed = option.state & (QStyle::State_Sunken | QStyle::State_On);
+    const QPoint shift = pressed ? QPoint(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                                          style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this))
+                                 : QPoint();
+    const ContentLayout layout = contentLayout();
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QPixmap glyph = icon().pixmap(QSize(kGlyphSize, kGlyphSize), devicePixelRatio(), mode);
+    style()->drawItemPixmap(&painter, layout.glyph.translated(shift), Qt::AlignCenter, glyph);
+    // The caption from 1 pixel after the glyph to the right edge, centred
+    // vertically, in the palette's ButtonText colour (the disabled group's
+    // when disabled).
+    const QRect captionArea(layout.caption.left(), 0, width() - layout.caption.left(), height());
+    style()->drawItemText(&painter, captionArea.translated(shift),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, option.palette, isEnabled(), text(),
+                          QPalette::ButtonText);
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
 TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { emit userSelected(); });
 }
 
 std::vector<std::string> TFileListBox::listDictionaryFiles(const std::string& folder)
@@ -117,6 +173,32 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
     const int after = itemIndex();
     if (after != before && after >= 0)
+        emit userSelected();
+}
+
+void TFileListBox::mousePressEvent(QMouseEvent* event)
+{
+    // Any button selects; the first one pressed starts the gesture.
+    if (!m_selectedAtPress)
+        m_selectedAtPress = itemIndex();
+    QListWidget::mousePressEvent(event);
+}
+
+void TFileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press may have selected one entry and a drag another: what counts
+    // is the selection when the button comes up. A click on an entry counts
+    // even when it was selected already.
+    const QPersistentModelIndex released = indexAt(event->position().toPoint());
+    QListWidget::mouseReleaseEvent(event);
+    if (!m_selectedAtPress || event->buttons() != Qt::NoButton)
+        return;
+    const int before = *std::exchange(m_selectedAtPress, std::nullopt);
+    const int after = itemIndex();
+    if (after < 0)
+        return;
+    const bool releasedOnSelection = released.isValid() && released.row() == after;
+    if (after != before || releasedOnSelection)
         emit userSelected();
 }
 

@@ -1,18 +1,50 @@
 #pragma once
 
-// The small controls of the main window: the list of dictionary files and
-// the two-panel status bar.
+// The small controls of the main window: the command buttons, the list of
+// dictionary files and the two-panel status bar.
 
 #include <QFrame>
+#include <QIcon>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRect>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
 
 namespace lexido {
+
+// A command button with its 16 x 16 glyph at the left and the caption just
+// after it (not centred together as QPushButton has them): the glyph 3 pixels
+// from the left edge, the caption 1 pixel after the glyph, both centred
+// vertically. The bevel, the focus rectangle and the disabled look are the
+// style's; the caption takes the ButtonText colour of the button's palette.
+class TBitBtn : public QPushButton {
+    Q_OBJECT
+
+public:
+    static constexpr int kGlyphSize = 16;
+    static constexpr int kGlyphMargin = 3;
+    static constexpr int kGlyphSpacing = 1;
+
+    TBitBtn(const QIcon& glyph, const QString& caption, QWidget* parent = nullptr);
+
+    // Where the glyph and the caption are drawn, in the button's coordinates
+    // (the button not pressed): the caption rectangle is the text's own
+    // extent, access-key marker removed.
+    struct ContentLayout {
+        QRect glyph;
+        QRect caption;
+    };
+    ContentLayout contentLayout() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The files of one folder whose names match "*.OVD" in any letter case:
 // regular files only (no folders, no hidden dot-files), sorted without regard
@@ -45,15 +77,21 @@ public:
     static std::vector<std::string> listDictionaryFiles(const std::string& folder);
 
 signals:
-    // The user clicked an entry (also the one already selected) or moved the
-    // selection with the keyboard.
+    // The user selected an entry, however: a click (also on the entry
+    // already selected), a press on one entry and a release on another, a
+    // drag across entries, the keyboard. Selections set from code
+    // (setItemIndex, refresh) do not count.
     void userSelected();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     std::string m_directory;
+    // The selected entry when the mouse button went down, while it is down.
+    std::optional<int> m_selectedAtPress;
 };
 
 // A status bar of fixed-width panels, without a size grip.

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "codec/packedfile.h"
@@ -15,6 +14,7 @@
 #include "helpers/busy.h"
 #include "helpers/messageboxes.h"
 #include "platform/system.h"
+#include "platform/windowlook.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 #include "shell/glyphs.h"
@@ -101,17 +101,14 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Orvel Dictionary Manager 1.9 r1"));
     setFixedSize(351, 276);
-    // The layout was drawn for an 8-point font at 96 dpi: 11 pixels.
-    QFont windowFont = font();
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    // The font the layout was drawn for (11 pixels), so that the captions and
+    // the status texts fit their controls.
+    setFont(platform::windowFont());
 
     buildControls();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    // Centred on the screen, frame included.
+    platform::keepCentredOnScreen(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -127,13 +124,12 @@ TForm1::~TForm1()
     qApp->removeEventFilter(this);
 }
 
-QPushButton* TForm1::makeButton(const QString& objectName, const QString& caption, const QString& hint, int top,
-                                QIcon glyph)
+TBitBtn* TForm1::makeButton(const QString& objectName, const QString& caption, const QString& hint, int top,
+                            QIcon glyph)
 {
-    auto* button = new QPushButton(glyph, caption, this);
+    auto* button = new TBitBtn(glyph, caption, this);
     button->setObjectName(objectName);
     button->setGeometry(kButtonLeft, top, kButtonWidth, kButtonHeight);
-    button->setIconSize(QSize(16, 16));
     button->setAutoDefault(false);
     setHint(button, hint);
     return button;
@@ -358,8 +354,9 @@ QPoint TForm1::pointerInClient() const
 
 void TForm1::setButtonHighlighted(int index, bool highlighted)
 {
-    QPushButton* button = m_buttons.at(static_cast<std::size_t>(index));
-    const QPalette::ColorRole role = highlighted ? QPalette::Highlight : QPalette::WindowText;
+    TBitBtn* button = m_buttons.at(static_cast<std::size_t>(index));
+    // Light is the button-highlight colour (the lit edge of a raised bevel).
+    const QPalette::ColorRole role = highlighted ? QPalette::Light : QPalette::WindowText;
     QPalette pal = button->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, QPalette::ButtonText, palette().color(group, role));

@@ -14,18 +14,16 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "shell/controls.h"
 
 class QFrame;
 class QProgressBar;
-class QPushButton;
 class QTimer;
 
 namespace lexido {
 
-class TFileListBox;
 class TLexidoEdit;
 class TSplash;
-class TStatusBar;
 
 // The hint of a control, shown in the second status panel while the pointer
 // is over it (tooltips are off).
@@ -50,14 +48,14 @@ public:
     // Controls, named as the window's layout names them.
     TFileListBox* FileListBox1;
     QProgressBar* ProgressBar1;
-    QPushButton* NewFile;
-    QPushButton* EditFile;
-    QPushButton* ExtendFile;
-    QPushButton* DupFile;
-    QPushButton* DeleteFile;
-    QPushButton* RenameFile;
-    QPushButton* SplitFile;
-    QPushButton* HelpBtn;
+    TBitBtn* NewFile;
+    TBitBtn* EditFile;
+    TBitBtn* ExtendFile;
+    TBitBtn* DupFile;
+    TBitBtn* DeleteFile;
+    TBitBtn* RenameFile;
+    TBitBtn* SplitFile;
+    TBitBtn* HelpBtn;
     TStatusBar* StatusBar1;
     QFrame* Bevel1;
     QFrame* Bevel2;
@@ -68,7 +66,7 @@ public:
 
     // The eight command buttons in the window's order; the highlight of the
     // button under the pointer is kept as a position in this list.
-    const std::array<QPushButton*, 8>& commandButtons() const { return m_buttons; }
+    const std::array<TBitBtn*, 8>& commandButtons() const { return m_buttons; }
     int hoverIndex() const { return m_hoverIndex; }
 
     // The status panels.
@@ -111,8 +109,7 @@ protected:
 
 private:
     void buildControls();
-    QPushButton* makeButton(const QString& objectName, const QString& caption, const QString& hint, int top,
-                            QIcon glyph);
+    TBitBtn* makeButton(const QString& objectName, const QString& caption, const QString& hint, int top, QIcon glyph);
     void setApplicationHint(const QString& hint);
     void setButtonHighlighted(int index, bool highlighted);
     QPoint pointerInClient() const;
@@ -123,7 +120,7 @@ private:
     bool listHoldsSelectedFile() const;
     void refuseNotLoaded(const QString& action);
 
-    std::array<QPushButton*, 8> m_buttons{};
+    std::array<TBitBtn*, 8> m_buttons{};
     int m_hoverIndex = -1;
     TLexidoEdit* m_lexidoEdit = nullptr;
     TSplash* m_splash = nullptr;

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +28,7 @@
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "platform/dialogs.h"
+#include "platform/windowlook.h"
 #include "testsupport.h"
 
 using namespace lexido;
@@ -192,6 +196,25 @@ TEST_F(LexidoEditTest, WindowShowsItsControlsWithTheirCaptionsAndSizes)
     EXPECT_EQ(edit.Label2->geometry().bottom(), 272);
     EXPECT_GT(edit.Label1->height(), 0);
     EXPECT_GT(edit.Label2->height(), 0);
+}
+
+TEST_F(LexidoEditTest, ButtonCaptionsAndTheFinderLabelFitInTheWindowsFont)
+{
+    if (QFontInfo(platform::windowFont()).family() != platform::windowFontFamilies().front())
+        GTEST_SKIP() << "the windows' font is not installed (Debian package fonts-freefont-ttf)";
+    edit.show();
+    for (const QPushButton* button : {edit.SaveButton, edit.AddButton, edit.DeleteButton, edit.ModifyButton}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int textWidth = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+        EXPECT_LE(textWidth, contents.width()) << button->text().toStdString();
+    }
+    EXPECT_LE(edit.Label3->geometry().right(), edit.Panel2->width() - 1);
+    EXPECT_GE(edit.Label3->width(), edit.Label3->fontMetrics().size(Qt::TextShowMnemonic, edit.Label3->text()).width());
+    EXPECT_GE(edit.Label3->height(), edit.Label3->fontMetrics().height());
+    EXPECT_LE(edit.Label3->height(), edit.Edit1->y()) << "the label stands above the finder";
 }
 
 TEST_F(LexidoEditTest, WindowIsCentredOnTheScreen)

@@ -267,7 +267,7 @@ protected:
     bool highlighted(const QPushButton* button) const
     {
         return button->palette().color(QPalette::Active, QPalette::ButtonText) ==
-               m_form->palette().color(QPalette::Active, QPalette::Highlight);
+               m_form->palette().color(QPalette::Active, QPalette::Light);
     }
     bool normal(const QPushButton* button) const
     {

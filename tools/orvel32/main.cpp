@@ -54,7 +54,8 @@ dictionary manager, Lexido, which is installed in the same folder.</p>
 <h3><a name="manager"></a>Dictionary manager</h3>
 <p>A <b>dictionary</b> is a sorted list of words, the <i>lemmata</i>, packed into one <tt>.OVD</tt> file.
 Lexido lists the dictionaries of its own folder; select one to load it, and the status bar tells how many
-lemmata it holds. Only one Lexido runs at a time.</p>
+lemmata it holds. Only one Lexido runs at a time: starting it again restores the running one's window and
+makes it the active window.</p>
 
 <h4>The buttons</h4>
 <ul>
@@ -65,6 +66,14 @@ use Add, Modify and Delete, and Save to write the file.</li>
 <li><b>Duplicate</b>, <b>Delete</b> and <b>Rename</b> copy, remove and rename the selected file.</li>
 <li><b>Split a file</b> cuts a large text file into slices (see below).</li>
 <li><b>Help</b> brings Orvel32 to the front, starting it when it is not running, and opens this page.</li>
+</ul>
+
+<h4>Keys</h4>
+<ul>
+<li>Alt and a button's underlined letter runs that button. <b>Duplicate</b> and <b>Delete</b> share the D:
+Alt+D moves the focus between the two and runs neither; press Space or Enter to run the one in focus.</li>
+<li>In the lemma editor, Escape closes the window as its close button does, asking first whether to save
+unsaved changes.</li>
 </ul>
 
 <h4>Merge and split</h4>
