@@ -12,6 +12,11 @@ QString displayPath(const std::string& path)
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+std::string pathBytes(const QString& shown)
+{
+    return QFile::encodeName(shown).toStdString();
+}
+
 QString fromCp1252(std::string_view cp1252)
 {
     return QString::fromStdU16String(cp1252ToUtf16(cp1252));

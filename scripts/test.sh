@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lexido and runs every test:
-#   1. the unit tests (GoogleTest, through ctest), in build/;
+#   0. the formatting of our C++ files (clang-format);
+#   1. the unit tests (GoogleTest, through ctest), in build/, built with
+#      warnings as errors;
 #   2. the core and command-line tests again under AddressSanitizer and
 #      UndefinedBehaviorSanitizer, in build-asan/;
 #   3. a short libFuzzer run (clang) of the dictionary reader and writer,
@@ -30,15 +32,19 @@ section "Dependencies"
 ./scripts/install-deps.sh
 done_section "dependencies"
 
+section "Formatting"
+./scripts/check-format.sh
+done_section "formatting"
+
 section "1/3 Unit tests (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXIDO_WERROR=ON
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 done_section "unit tests"
 
 section "2/3 Core tests under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DLEXIDO_SANITIZE=address,undefined -DLEXIDO_CORE_ONLY=ON
+    -DLEXIDO_SANITIZE=address,undefined -DLEXIDO_CORE_ONLY=ON -DLEXIDO_WERROR=ON
 cmake --build build-asan -j2
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j2
 done_section "sanitizer tests"

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "helpers/display.h"
 #include "platform/system.h"
 
 namespace lexido {
@@ -118,7 +119,7 @@ std::vector<std::string> TFileListBox::listDictionaryFiles(const std::string& fo
     closedir(dir);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         const int byText =
-            QString::compare(QFile::decodeName(a.c_str()), QFile::decodeName(b.c_str()), Qt::CaseInsensitive);
+            QString::compare(displayPath(a), displayPath(b), Qt::CaseInsensitive);
         return byText != 0 ? byText < 0 : a < b;
     });
     return names;
@@ -128,7 +129,7 @@ void TFileListBox::refresh()
 {
     clear();
     for (const std::string& name : listDictionaryFiles(m_directory)) {
-        auto* item = new QListWidgetItem(QFile::decodeName(name.c_str()), this);
+        auto* item = new QListWidgetItem(displayPath(name), this);
         item->setData(kNameRole, QByteArray::fromStdString(name));
     }
     setCurrentRow(-1);

@@ -64,14 +64,14 @@ void TForm1::NewFileClick()
                                               QStringLiteral("Please enter the name (no ext)"), QString());
     if (answer.isEmpty())
         return;
-    const std::string name = QFile::encodeName(answer).toStdString() + ".OVD";
+    const std::string name = pathBytes(answer) + ".OVD";
     const std::string path = DictionaryFolder + name;
 
     // Packing the empty list would replace an existing dictionary: ask first.
     const bool existed = platform::fileExists(path);
     if (existed && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
                                               "Replace it with an empty dictionary?")
-                                   .arg(QFile::decodeName(name.c_str())),
+                                   .arg(displayPath(name)),
                                this))
         return;
 
@@ -95,7 +95,7 @@ void TForm1::DeleteFileClick()
         return;
     }
     const QString name = FileListBox1->displayName(index);
-    const std::string path = DictionaryFolder + FileListBox1->fileName(index);
+    const std::string path = selectedPath();
 
     setEnabled(false);
     if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this)) {
@@ -118,7 +118,7 @@ void TForm1::Button5Click()
     if (index < 0)
         return;
     const std::string name = FileListBox1->fileName(index);
-    const std::string source = DictionaryFolder + name;
+    const std::string source = selectedPath();
 
     // copy of NAME, copy 2 of NAME, copy 3 of NAME, ...: the first free one.
     std::string target;
@@ -166,7 +166,7 @@ void TForm1::RenameFileClick()
     if (answer != oldName) {
         // A name is taken relative to the dictionary folder, the working
         // folder; a folder part moves the file there.
-        const std::string newBytes = QFile::encodeName(answer).toStdString();
+        const std::string newBytes = pathBytes(answer);
         const std::string from = DictionaryFolder + oldBytes;
         const std::string to = newBytes.front() == '/' ? newBytes : DictionaryFolder + newBytes;
         if (newBytes != oldBytes && !platform::renameNoReplace(from, to))

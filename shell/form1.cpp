@@ -12,6 +12,7 @@
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
+#include "helpers/display.h"
 #include "helpers/messageboxes.h"
 #include "platform/system.h"
 #include "platform/windowlook.h"
@@ -239,7 +240,7 @@ void TForm1::FormShow()
 {
     const std::string name = commandLineDictionaryName(commandLine());
     if (!name.empty()) {
-        const QString wanted = QFile::decodeName(name.c_str());
+        const QString wanted = displayPath(name);
         int found = -1;
         for (int i = 0; i < FileListBox1->itemCount(); ++i) {
             if (FileListBox1->displayName(i).compare(wanted, Qt::CaseInsensitive) == 0) {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "codec/packedfile.h"
+#include "helpers/display.h"
 
 namespace lexido {
 
@@ -34,7 +35,7 @@ std::string dictionaryFolderForStart()
 {
     if (!folderOverride().empty())
         return folderOverride();
-    std::string folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    std::string folder = pathBytes(QCoreApplication::applicationDirPath());
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;

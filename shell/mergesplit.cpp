@@ -14,6 +14,7 @@
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
+#include "helpers/display.h"
 #include "helpers/messageboxes.h"
 #include "operations/dictionary.h"
 #include "operations/merge.h"
@@ -80,7 +81,6 @@ void TForm1::ExtendFileClick()
         platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
         return;
     }
-    const std::string target = DictionaryFolder + FileListBox1->fileName(index);
     const QString targetName = FileListBox1->displayName(index);
     // The merge starts from the list and writes it over the selected file:
     // the list must hold that file whole.
@@ -91,7 +91,7 @@ void TForm1::ExtendFileClick()
 
     if (!OpenDialog1.execute(this))
         return;
-    const std::string sourcePath = QFile::encodeName(OpenDialog1.fileName).toStdString();
+    const std::string sourcePath = pathBytes(OpenDialog1.fileName);
 
     MergeOptions options;
     options.ignoreProperNouns = AskConfirm(
@@ -168,7 +168,7 @@ void TForm1::Splitafile1Click()
 {
     if (!OpenDialog1.execute(this))
         return;
-    const std::string sourcePath = QFile::encodeName(OpenDialog1.fileName).toStdString();
+    const std::string sourcePath = pathBytes(OpenDialog1.fileName);
 
     setPanelText(0, QStringLiteral("Loading..."));
     passMessages();

@@ -562,7 +562,7 @@ TEST_F(LexidoEditTest, FinderBringsTheFoundLemmaIntoView)
 {
     std::string text;
     for (int i = 0; i < 500; ++i)
-        text += "w" + std::to_string(10000 + i) + "\r\n";
+        text.append("w").append(std::to_string(10000 + i)).append("\r\n");
     load(text);
     edit.show();
     edit.Edit1->setText(QStringLiteral("w10400"));
