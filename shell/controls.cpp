@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "platform/system.h"
+#include "base/fileio.h"
 
 namespace lexido {
 namespace {
@@ -78,7 +78,7 @@ void TFileListBox::refresh()
     setCurrentRow(-1);
     clearSelection();
     if (!m_directory.empty())
-        platform::setCurrentFolder(m_directory);
+        setCurrentFolder(m_directory);
 }
 
 int TFileListBox::itemIndex() const

@@ -12,11 +12,11 @@
 
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/messageboxes.h"
-#include "platform/system.h"
 #include "shell/busy.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
@@ -341,12 +341,11 @@ void TForm1::FileListBox1Click()
             setPanelText(0, QStringLiteral("Bad file"));
         }
     } catch (const std::bad_alloc&) {
-        platform::setLastError(ENOMEM);
-        ShowLastError(QStringLiteral("Cannot load file"));
+        ShowLastError(QStringLiteral("Cannot load file"), ENOMEM);
+    } catch (const std::system_error& error) {
+        ShowLastError(QStringLiteral("Cannot load file"), error.code().value());
     } catch (const std::exception&) {
-        if (errno != 0)
-            platform::setLastError(errno);
-        ShowLastError(QStringLiteral("Cannot load file"));
+        ShowLastError(QStringLiteral("Cannot load file"), EIO);
     }
 }
 

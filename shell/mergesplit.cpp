@@ -16,7 +16,6 @@
 #include "operations/merge.h"
 #include "operations/split.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
 #include "shell/busy.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
@@ -100,8 +99,7 @@ void TForm1::ExtendFileClick()
     if (mergeSourceKind(sourcePath) == MergeSourceKind::Text) {
         std::string raw;
         if (const IoResult read = readWholeFile(sourcePath, raw); !read) {
-            platform::setLastError(read.error);
-            ShowLastError(OpenDialog1.fileName);
+            ShowLastError(OpenDialog1.fileName, read.error);
             setPanelText(0, QStringLiteral("Cannot load file"));
             return;
         }
@@ -189,15 +187,13 @@ void TForm1::Splitafile1Click()
         passMessages();
     };
     callbacks.writeFailed = [](const std::string&, int error) {
-        platform::setLastError(error);
-        ShowLastError(QStringLiteral("Cannot Save"));
+        ShowLastError(QStringLiteral("Cannot Save"), error);
     };
     callbacks.loopEnded = [this] { setEnabled(true); };
 
     const SplitResult result = splitTextFile(sourcePath, callbacks);
     if (!result.sourceRead) {
-        platform::setLastError(result.readError);
-        ShowLastError(OpenDialog1.fileName);
+        ShowLastError(OpenDialog1.fileName, result.readError);
         if (result.slicesWritten == 0)
             return;
     }

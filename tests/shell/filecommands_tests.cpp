@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shellfixture.h"
 
@@ -20,7 +20,7 @@ using platform::ShownDialog;
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(platform::errorText(error));
+    return QString::fromLocal8Bit(systemErrorText(error));
 }
 
 // The folder's names, hidden ones included.

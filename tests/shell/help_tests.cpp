@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/qstringprinter.h"
-#include "platform/windows_fake.h"
+#include "support/windows_fake.h"
 #include "shellfixture.h"
 
 namespace lexido::test {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shellfixture.h"
 
@@ -23,7 +23,7 @@ using platform::ShownDialog;
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(platform::errorText(error));
+    return QString::fromLocal8Bit(systemErrorText(error));
 }
 
 std::vector<std::string> sorted(std::vector<std::string> items)
