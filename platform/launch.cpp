@@ -188,7 +188,8 @@ LaunchResult openDocument(const std::string& path, const std::string& directory)
                 return LaunchResult::Ok;
             // xdg-open: 2 for a file that is not there, 3 and 4 when no
             // program could open it.
-            return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? LaunchResult::FileNotFound : LaunchResult::NoAssociation;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? LaunchResult::FileNotFound
+                                                                 : LaunchResult::NoAssociation;
         }
         if (done < 0 && errno != EINTR)
             return LaunchResult::Ok;
@@ -207,7 +208,7 @@ void sleepMilliseconds(int ms)
 }
 
 LaunchResult launch(const std::string& file, const std::string& parameters, const std::string& directory,
-                int /*showCommand: every window starts as its program shows it*/)
+                    int /*showCommand: every window starts as its program shows it*/)
 {
     if (file.empty())
         return LaunchResult::FileNotFound;

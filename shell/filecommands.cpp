@@ -72,9 +72,9 @@ void TForm1::NewFileClick()
 
     // Packing the empty list would replace an existing dictionary: ask first.
     if (fileExists(path) && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
-                                                                 "Replace it with an empty dictionary?")
-                                                      .arg(QFile::decodeName(name.c_str())),
-                                                  this))
+                                                       "Replace it with an empty dictionary?")
+                                            .arg(QFile::decodeName(name.c_str())),
+                                        this))
         return;
 
     m_lexidoEdit->lemmata().clear();

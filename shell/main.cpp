@@ -1,7 +1,6 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
-
 #include <memory>
 #include <string>
 #include <vector>

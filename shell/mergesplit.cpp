@@ -186,9 +186,7 @@ void TForm1::Splitafile1Click()
         setPanelText(0, QStringLiteral("Saving slice %1...").arg(sliceNumber));
         passMessages();
     };
-    callbacks.writeFailed = [](const std::string&, int error) {
-        ShowLastError(QStringLiteral("Cannot Save"), error);
-    };
+    callbacks.writeFailed = [](const std::string&, int error) { ShowLastError(QStringLiteral("Cannot Save"), error); };
     callbacks.loopEnded = [this] { setEnabled(true); };
 
     const SplitResult result = splitTextFile(sourcePath, callbacks);

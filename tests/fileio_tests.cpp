@@ -112,11 +112,8 @@ TEST(SystemErrorText, IsTheSystemsTextAndNamesAnUnknownCode)
         int error;
         const char* text;
     } cases[] = {
-        {ENOENT, "No such file or directory"},
-        {EACCES, "Permission denied"},
-        {0, "Success"},
-        {4242, "Unknown error 4242"},
-        {-1, "Unknown error -1"},
+        {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"}, {0, "Success"},
+        {4242, "Unknown error 4242"},          {-1, "Unknown error -1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(systemErrorText(c.error), c.text) << c.error;
