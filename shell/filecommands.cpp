@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>

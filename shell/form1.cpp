@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <new>
-#include <system_error>
 
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
@@ -342,9 +341,8 @@ void TForm1::FileListBox1Click()
         }
     } catch (const std::bad_alloc&) {
         ShowLastError(QStringLiteral("Cannot load file"), ENOMEM);
-    } catch (const std::system_error& error) {
-        ShowLastError(QStringLiteral("Cannot load file"), error.code().value());
     } catch (const std::exception&) {
+        // A failure that escapes the load carries no system error code.
         ShowLastError(QStringLiteral("Cannot load file"), EIO);
     }
 }
