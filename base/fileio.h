@@ -1,15 +1,18 @@
 #pragma once
 
-// File reading and writing for the core, with errno kept for the caller.
+// The program's one seam to the operating system for files: reading and
+// writing, copy, rename without replacing, delete, existence, identity, the
+// current folder and the system's error texts. Every operation returns an
+// IoResult with the errno value of the failing call; nothing is left in errno
+// for a later reader.
 //
-// Writes go through a small table of system calls that tests can replace
-// (FileOps), so a full disk, a failing fsync or a failing rename can be shown
-// to leave the target untouched even when the tests run as root.
+// The system calls go through a small table that tests can replace (FileOps),
+// so a full disk, a failing fsync, a refused rename or delete can be shown
+// to leave the files as they were, even when the tests run as root.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <sys/types.h>
 
 namespace lexido {
@@ -19,13 +22,20 @@ struct FileOps {
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
+    // Replaces an existing target.
     int (*rename)(const char* from, const char* to);
+    ssize_t (*read)(int fd, void* buffer, std::size_t size);
+    int (*unlink)(const char* path);
+    int (*link)(const char* from, const char* to);
+    // Fails with EEXIST rather than replace the target; EINVAL or ENOSYS
+    // where the filesystem or the kernel cannot promise that.
+    int (*renameNoReplace)(const char* from, const char* to);
 };
 
 // The real system calls.
 const FileOps& systemFileOps();
 
-// Replaces the table used by every write below; returns the previous one.
+// Replaces the table used by every operation below; returns the previous one.
 // Tests only.
 FileOps setFileOpsForTesting(const FileOps& ops);
 
@@ -36,30 +46,35 @@ struct IoResult {
     explicit operator bool() const { return error == 0; }
 };
 
-// Replaces (or creates) the file at `path` with `size` bytes, so that the file
-// is either the old one or the whole new one, never a part:
-//  - an existing target that cannot be opened for writing fails with nothing
-//    changed (EACCES, EROFS, EISDIR...);
-//  - the bytes go to a hidden temporary file in the target's folder (its name
-//    starts with "." and ends with ".tmp", so it never matches "*.OVD"), which
-//    is flushed and synced, then renamed over the target;
-//  - the new file keeps the old one's permission bits;
-//  - a symbolic link is written through: the file it points to is replaced;
-//  - on any failure the temporary file is removed.
-// Synced: the temporary file is synced before the rename and the folder after
-// it, so the new file survives a power cut. Unsynced skips both syncs: the
-// file is still whole or absent for every reader, which is all the slices of
-// a split need, at a fraction of the cost.
-enum class Durability { Synced, Unsynced };
-IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size,
-                             Durability durability = Durability::Synced);
+// The read and write primitives every operation here uses.
 
-// Creates or truncates `path` and writes the bytes into it (no temporary file,
-// no sync): for a device or a pipe, which a rename cannot replace.
-IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size);
+// One read of at most `size` bytes, retried when a signal interrupts it;
+// `got` is the number of bytes read, 0 at the end of the file.
+IoResult readSome(int fd, void* buffer, std::size_t size, std::size_t& got);
 
-// Reads the whole file into `out` (replacing its content).
-IoResult readWholeFile(const std::string& path, std::string& out);
+// Writes all `size` bytes, going on after short writes and interruptions. A
+// write that takes nothing fails with EIO.
+IoResult writeAll(int fd, const void* data, std::size_t size);
+
+// A file open for reading, closed when the object goes.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens `path` for reading; a folder is refused with EISDIR.
+    IoResult open(const std::string& path);
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // As readSome on this file.
+    IoResult read(void* buffer, std::size_t size, std::size_t& got);
+
+private:
+    int m_fd = -1;
+};
 
 // What identifies a file's content on disk: a later write by anyone changes it.
 struct FileIdentity {
@@ -69,9 +84,58 @@ struct FileIdentity {
     std::int64_t modifiedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of the file at `path` (links followed).
 IoResult identifyFile(const std::string& path, FileIdentity& out);
 
-// The system's text for an errno value, e.g. "No such file or directory".
+// Whether a replaced file is synced to the disk before it takes its name.
+enum class Durability { Synced, Unsynced };
+
+// Replaces (or creates) the file at `path` with `size` bytes, so that the file
+// is either the old one or the whole new one, never a part:
+//  - an existing target that cannot be opened for writing fails with nothing
+//    changed (EACCES, EROFS, EISDIR...);
+//  - the bytes go to a hidden temporary file in the target's folder (its name
+//    starts with "." and ends with ".tmp", so it never matches "*.OVD"), which
+//    is written, synced (Synced only) and closed, every step checked, then
+//    renamed over the target; with Synced the folder is synced after that;
+//  - the new file keeps the old one's permission bits;
+//  - a symbolic link is written through: the file it points to is replaced;
+//  - on any failure the temporary file is removed.
+IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size,
+                             Durability durability = Durability::Synced);
+
+// Creates or truncates `path` and writes the bytes into it (no temporary file,
+// no sync): for slices of a split, which stand beside their source.
+IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size);
+
+// Reads the whole file into `out` (replacing its content; empty on failure).
+IoResult readWholeFile(const std::string& path, std::string& out);
+
+// Copies the file `from` to `to`, replacing a file there, the same way as
+// writeFileAtomically: the target is either as it was or the whole copy; a
+// new target gets the source's permission bits. Copying a file onto itself
+// fails with EINVAL and changes nothing.
+IoResult copyFile(const std::string& from, const std::string& to);
+
+// Renames (moves) a file; fails with EEXIST when the target exists, never
+// replacing it, also on filesystems that know no such rename.
+IoResult renameNoReplace(const std::string& from, const std::string& to);
+
+// Deletes a file. A refusal by the file's attributes or the folder's sticky
+// bit (EPERM) is reported as the refused access it is (EACCES).
+IoResult deleteFile(const std::string& path);
+
+// Success when a file (not a folder) exists at the path (links followed):
+// else ENOENT, EISDIR for a folder, or the error of the look-up.
+IoResult fileExists(const std::string& path);
+
+// The process's current folder, and changing it.
+IoResult currentFolder(std::string& out);
+IoResult setCurrentFolder(const std::string& path);
+
+// The system's text for an errno value, e.g. "No such file or directory";
+// "Unknown error 4242" for a code the system has no text for.
 std::string systemErrorText(int error);
 
 } // namespace lexido

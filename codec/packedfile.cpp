@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -370,7 +369,6 @@ PackResult packTextFile(const std::string& fileName, std::string_view text)
     if (!io) {
         result.status = PackStatus::WriteFailed;
         result.error = io.error;
-        errno = io.error;
     }
     return result;
 }
@@ -498,12 +496,10 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
     while (used < useful) {
         if (used == file.size())
             file.resize(std::min(useful, file.size() * 2));
-        ssize_t got = ::read(fd, file.data() + used, file.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break; // a read error ends the data: what follows reads as 0xFF
-        used += static_cast<std::size_t>(got);
+        std::size_t got = 0;
+        if (!readSome(fd, file.data() + used, file.size() - used, got) || got == 0)
+            break;  // a read error ends the data: what follows reads as 0xFF
+        used += got;
     }
     ::close(fd);
     std::size_t length = 0;

@@ -2,51 +2,59 @@
 
 #include "helpers/launchrefusal.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
+#include "platform/launch.h"
 
 #include <QFile>
 #include <QString>
 
+#include "base/fileio.h"
+
 namespace lexido {
 
-QString launchRefusalText(unsigned result, const QString& file)
+QString launchRefusalText(platform::LaunchResult result, const QString& file)
 {
+    using platform::LaunchResult;
     switch (result) {
-    case 0:
-    case 8:
+    case LaunchResult::OutOfResources:
+    case LaunchResult::OutOfMemory:
         return QStringLiteral("System out of memory or resources");
-    case 2:
-        return file + QStringLiteral(" not found here (") + QFile::decodeName(platform::currentFolder().c_str()) +
-               QStringLiteral(")");
-    case 3:
+    case LaunchResult::FileNotFound: {
+        // An unknown current folder leaves the parentheses empty.
+        std::string folder;
+        currentFolder(folder);
+        return file + QStringLiteral(" not found here (") + QFile::decodeName(folder.c_str()) + QStringLiteral(")");
+    }
+    case LaunchResult::PathNotFound:
         return QStringLiteral("Path not found");
-    case 5:
+    case LaunchResult::AccessDenied:
         return QStringLiteral("The operating system denied access to ") + file;
-    case 11:
+    case LaunchResult::BadFormat:
         return file + QStringLiteral(" is an invalid or damaged EXE file");
-    case 26:
+    case LaunchResult::SharingViolation:
         return QStringLiteral("A sharing violation occurred.");
-    case 27:
+    case LaunchResult::AssociationIncomplete:
         return QStringLiteral("The filename association is incomplete or invalid.");
-    case 28:
+    case LaunchResult::DdeTimeout:
         return QStringLiteral("The DDE transaction could not be completed because the request timed out.");
-    case 29:
+    case LaunchResult::DdeFailed:
         return QStringLiteral("The DDE transaction failed.");
-    case 30:
+    case LaunchResult::DdeBusy:
         return QStringLiteral(
             "The DDE transaction could not be completed because other DDE transactions were being processed.");
-    case 31:
+    case LaunchResult::NoAssociation:
         return QStringLiteral("There is no application associated with the given filename extension.");
-    default:
-        return {};
+    case LaunchResult::DllNotFound:
+    case LaunchResult::Ok:
+        break;
     }
+    return {};
 }
 
 bool FileExecute(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand)
 {
     // The texts go on whole: a cut path could start another program.
-    const unsigned result = platform::launch(file, parameters, directory, showCommand);
-    if (result > 32)
+    const platform::LaunchResult result = platform::launch(file, parameters, directory, showCommand);
+    if (platform::launched(result))
         return true;
     const QString text = launchRefusalText(result, QFile::decodeName(QByteArray::fromStdString(file)));
     if (!text.isEmpty())

@@ -4,11 +4,13 @@
 
 #include <QString>
 
+#include "platform/launch.h"
+
 namespace lexido {
 
-// The message for a launcher result of 32 or less, with `file` as the user
-// reads it; empty where no box is shown (32, and codes the launcher never
-// gives).
-QString launchRefusalText(unsigned result, const QString& file);
+// The message for a refusal of the launcher, with `file` as the user reads
+// it; empty where no box is shown (DllNotFound, and values that are no
+// refusal).
+QString launchRefusalText(platform::LaunchResult result, const QString& file);
 
 } // namespace lexido

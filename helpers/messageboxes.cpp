@@ -1,18 +1,17 @@
 #include "helpers/messageboxes.h"
 
 #include "platform/dialogs.h"
-#include "platform/system.h"
 
 #include <QWidget>
 
+#include "base/fileio.h"
+
 namespace lexido {
 
-void ShowLastError(const QString& caption)
+void ShowLastError(const QString& caption, int error)
 {
-    const int error = platform::lastError();
-    const std::string text = platform::errorText(error);
     // The system's text is in the user's locale, which is UTF-8 here.
-    const QString message = text.empty() ? QString::number(error) : QString::fromLocal8Bit(text);
+    const QString message = QString::fromLocal8Bit(systemErrorText(error));
     platform::MessageBox(nullptr, message, caption, platform::MB_TASKMODAL | platform::MB_ICONWARNING);
 }
 

@@ -8,9 +8,9 @@ class QWidget;
 
 namespace lexido {
 
-// A warning box with the system's text for the last error recorded by the
-// platform layer (platform::lastError()), under the given caption, no owner.
-void ShowLastError(const QString& caption);
+// A warning box with the system's text for `error` (an errno value, as an
+// IoResult carries it), under the given caption, no owner.
+void ShowLastError(const QString& caption, int error);
 
 // Raises `owner`, then asks the Yes/No question over it under the caption
 // "Please confirm"; true exactly when the answer is Yes.

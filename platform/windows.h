@@ -8,7 +8,7 @@
 //
 // The real implementation talks X11 through a display connection of its own.
 // Where there is no X display (or Qt runs offscreen) it finds nothing and does
-// nothing. Tests install a FakeWindowSystem (platform/windows_fake.h).
+// nothing. Tests install a FakeWindowSystem (tests/support/windows_fake.h).
 
 #include <QString>
 

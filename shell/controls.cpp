@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "helpers/display.h"
-#include "platform/system.h"
+#include "base/fileio.h"
 
 namespace lexido {
 namespace {
@@ -135,7 +135,7 @@ void TFileListBox::refresh()
     setCurrentRow(-1);
     clearSelection();
     if (!m_directory.empty())
-        platform::setCurrentFolder(m_directory);
+        setCurrentFolder(m_directory);
 }
 
 int TFileListBox::itemIndex() const

@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/display.h"
 #include "helpers/messageboxes.h"
 #include "operations/dictionary.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
@@ -25,8 +25,7 @@ namespace {
 // The system's text for an error, as the user reads it.
 QString systemText(int error)
 {
-    const std::string text = platform::errorText(error);
-    return text.empty() ? QStringLiteral("Error %1").arg(error) : QString::fromLocal8Bit(text);
+    return QString::fromLocal8Bit(systemErrorText(error));
 }
 
 // A warning box: what failed, then the system's reason.
@@ -68,7 +67,7 @@ void TForm1::NewFileClick()
     const std::string path = DictionaryFolder + name;
 
     // Packing the empty list would replace an existing dictionary: ask first.
-    const bool existed = platform::fileExists(path);
+    const bool existed = static_cast<bool>(fileExists(path));
     if (existed && !AskConfirm(QStringLiteral("The dictionary \"%1\" exists already.\n"
                                               "Replace it with an empty dictionary?")
                                    .arg(displayPath(name)),
@@ -99,7 +98,7 @@ void TForm1::DeleteFileClick()
 
     setEnabled(false);
     if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this)) {
-        const int error = platform::deleteFile(path);
+        const int error = deleteFile(path).error;
         if (error == ENOENT)
             platform::ShowMessage(QStringLiteral("No such file or directory"));
         else if (error == EACCES)
@@ -133,16 +132,15 @@ void TForm1::Button5Click()
     // complete, so a failed copy never leaves a partial dictionary behind;
     // the move never replaces a file that appeared in the meantime.
     const std::string temporary = temporaryCopyPath(DictionaryFolder);
-    bool copied = platform::copyFile(source, temporary);
-    if (copied && !platform::renameNoReplace(temporary, target))
-        copied = false;
+    IoResult copied = copyFile(source, temporary);
+    if (copied)
+        copied = renameNoReplace(temporary, target);
     if (!copied) {
-        const int error = platform::lastError();
-        ::unlink(temporary.c_str());
+        deleteFile(temporary);
         reportFailure(this,
                       QStringLiteral("Cannot duplicate \"%1\" as \"%2\".")
                           .arg(FileListBox1->displayName(index), displayPath(target.substr(DictionaryFolder.size()))),
-                      error);
+                      copied.error);
     }
     FileListBox1->refresh();
 }
@@ -169,9 +167,11 @@ void TForm1::RenameFileClick()
         const std::string newBytes = pathBytes(answer);
         const std::string from = DictionaryFolder + oldBytes;
         const std::string to = newBytes.front() == '/' ? newBytes : DictionaryFolder + newBytes;
-        if (newBytes != oldBytes && !platform::renameNoReplace(from, to))
-            reportFailure(this, QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(oldName, answer),
-                          platform::lastError());
+        if (newBytes != oldBytes) {
+            if (const IoResult renamed = renameNoReplace(from, to); !renamed)
+                reportFailure(this, QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(oldName, answer),
+                              renamed.error);
+        }
     }
     FileListBox1->refresh();
 }

@@ -14,7 +14,6 @@
 #include "helpers/busy.h"
 #include "helpers/display.h"
 #include "helpers/messageboxes.h"
-#include "platform/system.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
@@ -327,8 +326,7 @@ void TForm1::FileListBox1Click()
         setPanelText(0, QStringLiteral("Bad file"));
         break;
     case LoadStatus::Failed:
-        platform::setLastError(loaded.error);
-        ShowLastError(QStringLiteral("Cannot load file"));
+        ShowLastError(QStringLiteral("Cannot load file"), loaded.error);
         break;
     }
 }

@@ -11,9 +11,10 @@
 #include <utility>
 
 #include "helpers/busy.h"
+#include "base/fileio.h"
 #include "helpers/launcher.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
+#include "platform/launch.h"
 #include "platform/windows.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
@@ -162,7 +163,7 @@ void TForm1::HelpBtnClick()
     WindowSystem& windows = platform::windowSystem();
     WindowId host = windows.findWindow(kHostTitle);
     bool inFront = false;
-    if (!host && platform::fileExists(DictionaryFolder + kHostExecutable)) {
+    if (!host && fileExists(DictionaryFolder + kHostExecutable)) {
         // A refused start has been explained by the launcher's own box, and
         // there is no window to wait for.
         if (!startHost(DictionaryFolder + kHostLaunchName, std::string(), std::string(), kShowNormal))

@@ -1,8 +1,6 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
-#include <QTimer>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,10 +87,6 @@ int main(int argc, char** argv)
                                      [&form1, lexidoEdit] { bringToFront(form1.get(), lexidoEdit); });
 
         form1->show();
-        // Start-up benchmark: end as soon as the window is shown, with the
-        // dictionary named on the command line loaded, and painted.
-        if (qEnvironmentVariableIsSet("LEXIDO_QUIT_WHEN_SHOWN"))
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QApplication::exec();
         return true;
     });

@@ -20,7 +20,6 @@
 #include "operations/merge.h"
 #include "operations/split.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
@@ -105,8 +104,7 @@ void TForm1::ExtendFileClick()
 
     const MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
     if (source.status == MergeSource::Status::CannotLoad) {
-        platform::setLastError(source.error);
-        ShowLastError(OpenDialog1.fileName);
+        ShowLastError(OpenDialog1.fileName, source.error);
         setPanelText(0, QString::fromLatin1(kCannotLoadFile));
         return;
     }
@@ -184,16 +182,12 @@ void TForm1::Splitafile1Click()
         setPanelText(0, QStringLiteral("Saving slice %1...").arg(sliceNumber));
         passMessages();
     };
-    callbacks.writeFailed = [](const std::string&, int error) {
-        platform::setLastError(error);
-        ShowLastError(QStringLiteral("Cannot Save"));
-    };
+    callbacks.writeFailed = [](const std::string&, int error) { ShowLastError(QStringLiteral("Cannot Save"), error); };
     callbacks.loopEnded = [&disabled] { disabled.reset(); };
 
     const SplitResult result = splitTextFile(sourcePath, callbacks);
     if (!result.sourceRead) {
-        platform::setLastError(result.readError);
-        ShowLastError(OpenDialog1.fileName);
+        ShowLastError(OpenDialog1.fileName, result.readError);
         if (result.slicesWritten == 0)
             return;
     }

@@ -3,8 +3,9 @@
 #include "helpers/launcher.h"
 #include "helpers/launchrefusal.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
+#include "platform/launch.h"
 
+#include "base/fileio.h"
 #include "testsupport.h"
 
 #include "qstringprinter.h"
@@ -63,14 +64,14 @@ class Launcher : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousFolder = platform::currentFolder();
-        platform::setCurrentFolder(m_dir.path());
+        ASSERT_TRUE(currentFolder(m_previousFolder));
+        ASSERT_TRUE(setCurrentFolder(m_dir.path()));
         const char* path = std::getenv("PATH");
         m_previousPath = path ? path : "";
     }
     void TearDown() override
     {
-        platform::setCurrentFolder(m_previousFolder);
+        setCurrentFolder(m_previousFolder);
         ::setenv("PATH", m_previousPath.c_str(), 1);
     }
 
@@ -117,27 +118,34 @@ protected:
 
 TEST(LaunchRefusalText, HasTheWordsOfEveryRefusal)
 {
+    using platform::LaunchResult;
     struct Case {
-        unsigned result;
+        LaunchResult result;
+        unsigned number; // what the launcher's callers have always known it as
         const char* text;
     };
     const Case cases[] = {
-        {0, "System out of memory or resources"},
-        {3, "Path not found"},
-        {5, "The operating system denied access to /opt/Orvel32"},
-        {8, "System out of memory or resources"},
-        {11, "/opt/Orvel32 is an invalid or damaged EXE file"},
-        {26, "A sharing violation occurred."},
-        {27, "The filename association is incomplete or invalid."},
-        {28, "The DDE transaction could not be completed because the request timed out."},
-        {29, "The DDE transaction failed."},
-        {30, "The DDE transaction could not be completed because other DDE transactions were being processed."},
-        {31, "There is no application associated with the given filename extension."},
-        {32, ""},
-        {1, ""},
+        {LaunchResult::OutOfResources, 0, "System out of memory or resources"},
+        {LaunchResult::PathNotFound, 3, "Path not found"},
+        {LaunchResult::AccessDenied, 5, "The operating system denied access to /opt/Orvel32"},
+        {LaunchResult::OutOfMemory, 8, "System out of memory or resources"},
+        {LaunchResult::BadFormat, 11, "/opt/Orvel32 is an invalid or damaged EXE file"},
+        {LaunchResult::SharingViolation, 26, "A sharing violation occurred."},
+        {LaunchResult::AssociationIncomplete, 27, "The filename association is incomplete or invalid."},
+        {LaunchResult::DdeTimeout, 28, "The DDE transaction could not be completed because the request timed out."},
+        {LaunchResult::DdeFailed, 29, "The DDE transaction failed."},
+        {LaunchResult::DdeBusy, 30,
+         "The DDE transaction could not be completed because other DDE transactions were being processed."},
+        {LaunchResult::NoAssociation, 31, "There is no application associated with the given filename extension."},
+        {LaunchResult::DllNotFound, 32, ""},
+        {LaunchResult::Ok, 33, ""},
+        {static_cast<LaunchResult>(1), 1, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(launchRefusalText(c.result, QStringLiteral("/opt/Orvel32")), QString::fromUtf8(c.text)) << c.result;
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<unsigned>(c.result), c.number);
+        EXPECT_EQ(launched(c.result), c.number > 32) << c.number;
+        EXPECT_EQ(launchRefusalText(c.result, QStringLiteral("/opt/Orvel32")), QString::fromUtf8(c.text)) << c.number;
+    }
 }
 
 TEST_F(Launcher, NamesAMissingFileAndTheCurrentFolderAsTheUserReadsThem)

@@ -3,7 +3,6 @@
 
 #include "helpers/messageboxes.h"
 #include "platform/dialogs.h"
-#include "platform/system.h"
 
 #include "qstringprinter.h"
 
@@ -13,6 +12,8 @@
 
 #include <cerrno>
 
+#include "base/fileio.h"
+
 namespace lexido {
 namespace {
 
@@ -20,11 +21,10 @@ using platform::DialogButtons;
 using platform::DialogIcon;
 using platform::DialogScript;
 
-TEST(ShowLastError, ShowsTheSystemTextOfTheStoredCodeWithoutOwner)
+TEST(ShowLastError, ShowsTheSystemTextOfTheGivenCodeWithoutOwner)
 {
     DialogScript script;
-    platform::setLastError(ENOENT);
-    ShowLastError(QStringLiteral("words.OVD"));
+    ShowLastError(QStringLiteral("words.OVD"), ENOENT);
     ASSERT_EQ(script.shown().size(), 1u);
     const platform::ShownDialog& shown = script.shown().front();
     EXPECT_EQ(shown.text, QStringLiteral("No such file or directory"));
@@ -34,12 +34,12 @@ TEST(ShowLastError, ShowsTheSystemTextOfTheStoredCodeWithoutOwner)
     EXPECT_FALSE(shown.hadOwner);
 }
 
-TEST(ShowLastError, KeepsTheCodeOfTheFailingCallWhateverErrnoDoesLater)
+TEST(ShowLastError, ShowsTheCodeOfTheFailingCallWhateverErrnoDoesLater)
 {
     DialogScript script;
-    EXPECT_NE(platform::deleteFile("/nonexistent-lexido-folder/file.OVD"), 0);
+    const IoResult deleted = deleteFile("/nonexistent-lexido-folder/file.OVD");
     errno = EPERM; // as a library call in between might leave it
-    ShowLastError(QStringLiteral("Delete"));
+    ShowLastError(QStringLiteral("Delete"), deleted.error);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown().front().text, QStringLiteral("No such file or directory"));
 }
@@ -47,8 +47,7 @@ TEST(ShowLastError, KeepsTheCodeOfTheFailingCallWhateverErrnoDoesLater)
 TEST(ShowLastError, ShowsAnEmptyCaptionAsEmpty)
 {
     DialogScript script;
-    platform::setLastError(EACCES);
-    ShowLastError(QString());
+    ShowLastError(QString(), EACCES);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_TRUE(script.shown().front().caption.isEmpty());
     EXPECT_EQ(script.shown().front().text, QStringLiteral("Permission denied"));
@@ -57,8 +56,7 @@ TEST(ShowLastError, ShowsAnEmptyCaptionAsEmpty)
 TEST(ShowLastError, ShowsTheSystemTextForSuccess)
 {
     DialogScript script;
-    platform::setLastError(0);
-    ShowLastError(QStringLiteral("x"));
+    ShowLastError(QStringLiteral("x"), 0);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown().front().text, QStringLiteral("Success"));
 }
@@ -66,10 +64,9 @@ TEST(ShowLastError, ShowsTheSystemTextForSuccess)
 TEST(ShowLastError, ShowsTheCodeAsANumberWhenTheSystemHasNoText)
 {
     DialogScript script;
-    platform::setLastError(4242);
-    ShowLastError(QStringLiteral("x"));
+    ShowLastError(QStringLiteral("x"), 4242);
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown().front().text, QStringLiteral("4242"));
+    EXPECT_EQ(script.shown().front().text, QStringLiteral("Unknown error 4242"));
 }
 
 TEST(AskConfirm, IsTrueOnlyForYes)

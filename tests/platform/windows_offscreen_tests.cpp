@@ -2,7 +2,7 @@
 // one is there: it finds nothing and does nothing.
 
 #include "platform/windows.h"
-#include "platform/windows_fake.h"
+#include "support/windows_fake.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shellfixture.h"
 
@@ -21,7 +21,22 @@ using platform::ShownDialog;
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(platform::errorText(error));
+    return QString::fromLocal8Bit(systemErrorText(error));
+}
+
+// System calls that fail on purpose, with the error they are given.
+int g_refusal = 0;
+
+int refusedUnlink(const char*)
+{
+    errno = g_refusal;
+    return -1;
+}
+
+ssize_t refusedWrite(int, const void*, std::size_t)
+{
+    errno = g_refusal;
+    return -1;
 }
 
 // The folder's names, hidden ones included.
@@ -253,6 +268,30 @@ TEST_F(DeleteCommand, ARefusedDeletionGivesPermissionDenied)
     EXPECT_EQ(listed(), QStringList({"x.OVD"}));
 }
 
+// Refused by the folder's permissions or by the file's attributes, also for
+// the superuser.
+TEST_F(DeleteCommand, ARefusalOfTheSystemGivesPermissionDeniedAndKeepsTheFile)
+{
+    writeDictionary("x.OVD", {"a"});
+    makeForm();
+    FileOps ops = systemFileOps();
+    ops.unlink = refusedUnlink;
+    for (const int refusal : {EACCES, EPERM}) {
+        SCOPED_TRACE(refusal);
+        selectWithoutLoading("x.OVD");
+        m_script->answerBox(platform::IDYES);
+        g_refusal = refusal;
+        {
+            ScopedFileOps scoped(ops);
+            m_form->DeleteFileClick();
+        }
+        EXPECT_EQ(messages(), QStringList({"Permission denied"}));
+        EXPECT_EQ(listed(), QStringList({"x.OVD"}));
+        EXPECT_EQ(m_form->panelText(0), "Done");
+        m_script->clear();
+    }
+}
+
 TEST_F(DeleteCommand, AnyOtherFailureShowsTheSystemsText)
 {
     writeDictionary("x.OVD", {"a"});
@@ -341,6 +380,25 @@ TEST_F(DuplicateCommand, AFailedCopyLeavesNoFileBehindAndIsReported)
     EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOENT));
     EXPECT_EQ(boxes[0].icon, platform::DialogIcon::Warning);
     EXPECT_TRUE(listed().isEmpty());
+}
+
+TEST_F(DuplicateCommand, AFullDiskLeavesNoFileBehindAndIsReported)
+{
+    writeDictionary("x.OVD", {"a"});
+    makeForm();
+    selectWithoutLoading("x.OVD");
+    FileOps ops = systemFileOps();
+    ops.write = refusedWrite;
+    g_refusal = ENOSPC;
+    {
+        ScopedFileOps scoped(ops);
+        m_form->Button5Click();
+    }
+    EXPECT_EQ(everything(m_dir.path()), std::vector<std::string>{"x.OVD"}) << "neither a copy nor a temporary file";
+    const auto boxes = shown(ShownDialog::Kind::Box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOSPC));
+    EXPECT_EQ(listed(), QStringList({"x.OVD"}));
 }
 
 // ---- Rename ----

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/qstringprinter.h"
-#include "platform/windows_fake.h"
 #include "shellfixture.h"
+#include "support/windows_fake.h"
 
 namespace lexido::test {
 namespace {

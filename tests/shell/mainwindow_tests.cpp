@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/system.h"
+#include "base/fileio.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 #include "shellfixture.h"
@@ -128,10 +128,10 @@ TEST_F(MainWindow, StartsWithReadyAnEmptyHintPanelAndAnIdleProgressBar)
 
 TEST_F(MainWindow, FormCreateTakesTheFolderAndMakesItTheWorkingFolder)
 {
-    platform::setCurrentFolder("/");
+    setCurrentFolder("/");
     makeForm();
     EXPECT_EQ(DictionaryFolder, folder());
-    EXPECT_EQ(std::filesystem::canonical(platform::currentFolder()), std::filesystem::canonical(m_dir.path()));
+    EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()), std::filesystem::canonical(m_dir.path()));
 }
 
 TEST_F(MainWindow, ListsDictionaryFilesOnlySortedWithoutRegardToCase)
@@ -165,11 +165,11 @@ TEST_F(MainWindow, RefreshReadsTheFolderAgainAndClearsTheSelection)
     makeForm();
     selectWithoutLoading("a.OVD");
     writeDictionary("b.OVD", {"x"});
-    platform::setCurrentFolder("/");
+    setCurrentFolder("/");
     m_form->FileListBox1->refresh();
     EXPECT_EQ(listed(), QStringList({"a.OVD", "b.OVD"}));
     EXPECT_EQ(m_form->FileListBox1->itemIndex(), -1);
-    EXPECT_EQ(std::filesystem::canonical(platform::currentFolder()), std::filesystem::canonical(m_dir.path()));
+    EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()), std::filesystem::canonical(m_dir.path()));
 }
 
 TEST_F(MainWindow, KeepsTheBytesOfANameThatIsNotUtf8)

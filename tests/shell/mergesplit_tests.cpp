@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shellfixture.h"
 
@@ -25,7 +25,7 @@ using platform::ShownDialog;
 
 QString systemText(int error)
 {
-    return QString::fromLocal8Bit(platform::errorText(error));
+    return QString::fromLocal8Bit(systemErrorText(error));
 }
 
 std::vector<std::string> sorted(std::vector<std::string> items)

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
-#include "platform/system.h"
 #include "shell/controls.h"
 #include "shell/globals.h"
 
@@ -13,7 +13,7 @@ namespace lexido::test {
 
 void ShellTest::SetUp()
 {
-    m_previousFolder = platform::currentFolder();
+    currentFolder(m_previousFolder);
     m_script = std::make_unique<platform::DialogScript>();
     m_previousSink = setMessageSink([](const std::string& text) { platform::ShowMessage(QString::fromUtf8(text)); });
     setDictionaryFolderForTesting(folder());
@@ -28,7 +28,7 @@ void ShellTest::TearDown()
     setDictionaryFolderForTesting({});
     setCommandLine({});
     m_script.reset();
-    platform::setCurrentFolder(m_previousFolder);
+    setCurrentFolder(m_previousFolder);
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }

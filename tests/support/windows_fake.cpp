@@ -1,4 +1,4 @@
-#include "platform/windows_fake.h"
+#include "support/windows_fake.h"
 
 #include <algorithm>
 

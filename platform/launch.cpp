@@ -1,7 +1,5 @@
-#include "platform/system.h"
-#include "platform/system_detail.h"
+#include "platform/launch.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,60 +8,18 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/fileio.h"
+
 extern char** environ;
 
 namespace lexido::platform {
 namespace {
-
-int g_lastError = 0;
-
-// Records errno of the call that just failed and returns false.
-bool failed()
-{
-    g_lastError = errno;
-    return false;
-}
-
-bool failedWith(int error)
-{
-    g_lastError = error;
-    return false;
-}
-
-// Closes a descriptor without letting a signal leave it open.
-int closeFile(int fd)
-{
-    return ::close(fd) == 0 || errno == EINTR ? 0 : -1;
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Launch result codes, as the launcher's callers know them.
-constexpr unsigned launchOk = 33;
-constexpr unsigned launchNotFound = 2;
-constexpr unsigned launchPathNotFound = 3;
-constexpr unsigned launchNoHandler = 31;
 
 // How long a document's opener is given to say that it found no program.
 constexpr auto openerVerdictTime = std::chrono::milliseconds(2000);
@@ -142,24 +98,25 @@ std::vector<std::string> splitAtBlanks(const std::string& text)
     return words;
 }
 
-unsigned launchCodeOf(int error)
+// The launcher's answer for the errno of a failed start.
+LaunchResult launchResultOf(int error)
 {
     switch (error) {
     case ENOENT:
-        return 2;
+        return LaunchResult::FileNotFound;
     case ENOTDIR:
-        return 3;
+        return LaunchResult::PathNotFound;
     case EACCES:
     case EPERM:
-        return 5;
+        return LaunchResult::AccessDenied;
     case ENOMEM:
-        return 8;
+        return LaunchResult::OutOfMemory;
     case ENOEXEC:
-        return 11;
+        return LaunchResult::BadFormat;
     case ETXTBSY:
-        return 26;
+        return LaunchResult::SharingViolation;
     default:
-        return 0;
+        return LaunchResult::OutOfResources;
     }
 }
 
@@ -213,171 +170,33 @@ int spawnDetached(const std::vector<std::string>& args, const std::string& direc
 // Opens a document with the desktop's opener. The opener's own verdict is
 // awaited for a moment: it ends at once when there is no program for the
 // file; a program it runs in the foreground is left to run on.
-unsigned openDocument(const std::string& path, const std::string& directory)
+LaunchResult openDocument(const std::string& path, const std::string& directory)
 {
     pid_t pid = 0;
     const int error = spawnDetached({"xdg-open", path}, directory, true, pid);
-    if (error != 0) {
-        g_lastError = error;
-        return error == ENOENT || error == EACCES ? launchNoHandler : launchCodeOf(error);
-    }
+    if (error != 0)
+        return error == ENOENT || error == EACCES ? LaunchResult::NoAssociation : launchResultOf(error);
     const auto deadline = std::chrono::steady_clock::now() + openerVerdictTime;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                return launchOk;
+                return LaunchResult::Ok;
             // xdg-open: 2 for a file that is not there, 3 and 4 when no
             // program could open it.
-            return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? launchNotFound : launchNoHandler;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 2 ? LaunchResult::FileNotFound
+                                                                 : LaunchResult::NoAssociation;
         }
         if (done < 0 && errno != EINTR)
-            return launchOk;
+            return LaunchResult::Ok;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     reapLater(pid);
-    return launchOk;
+    return LaunchResult::Ok;
 }
 
 } // namespace
-
-int lastError()
-{
-    return g_lastError;
-}
-
-void setLastError(int error)
-{
-    g_lastError = error;
-}
-
-std::string errorText(int error)
-{
-    // An unknown code has no text of its own (strerror would make one up).
-    if (!strerrordesc_np(error))
-        return {};
-    char buffer[256] = {};
-    // The GNU strerror_r gives the text in the user's language; it may or may
-    // not be in the buffer.
-    const char* text = strerror_r(error, buffer, sizeof buffer);
-    return text ? std::string(text) : std::string();
-}
-
-bool copyFile(const std::string& from, const std::string& to)
-{
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return failed();
-    struct stat sourceInfo {};
-    struct stat targetInfo {};
-    if (::fstat(source, &sourceInfo) != 0) {
-        failed();
-        closeFile(source);
-        return false;
-    }
-    // Opening the file itself as the target would empty it before the copy.
-    if (::stat(to.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
-        targetInfo.st_ino == sourceInfo.st_ino) {
-        closeFile(source);
-        return failedWith(EINVAL);
-    }
-    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, sourceInfo.st_mode & 0777);
-    if (target < 0) {
-        failed();
-        closeFile(source);
-        return false;
-    }
-    bool ok = true;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || (got > 0 && !writeAll(target, buffer.data(), static_cast<size_t>(got)))) {
-            ok = failed();
-            break;
-        }
-        if (got == 0)
-            break;
-    }
-    closeFile(source);
-    if (closeFile(target) != 0 && ok)
-        ok = failed();
-    return ok;
-}
-
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return failed();
-    // The filesystem knows no such flag.
-    return detail::renameNoReplaceWithoutFlag(from, to);
-}
-
-namespace detail {
-
-bool renameNoReplaceWithoutFlag(const std::string& from, const std::string& to)
-{
-    // A hard link is refused when the target exists; the old name goes once
-    // the new one is there.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0)
-            return true;
-        failed();
-        ::unlink(to.c_str()); // one name, as before
-        return false;
-    }
-    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP)
-        return failed();
-    // Nor hard links (FAT and the like): test first, then rename.
-    struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0)
-        return failedWith(EEXIST);
-    if (errno != ENOENT)
-        return failed();
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        return failed();
-    return true;
-}
-
-} // namespace detail
-
-int deleteFile(const std::string& path)
-{
-    if (::unlink(path.c_str()) == 0)
-        return 0;
-    // A refusal by the file's attributes or the folder's sticky bit is a
-    // refused access as well.
-    g_lastError = errno == EPERM ? EACCES : errno;
-    return g_lastError;
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-std::string currentFolder()
-{
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE) {
-            failed();
-            return {};
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
-bool setCurrentFolder(const std::string& path)
-{
-    return ::chdir(path.c_str()) == 0 || failed();
-}
 
 void sleepMilliseconds(int ms)
 {
@@ -385,15 +204,13 @@ void sleepMilliseconds(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-unsigned launch(const std::string& file, const std::string& parameters, const std::string& directory,
-                int /*showCommand: every window starts as its program shows it*/)
+LaunchResult launch(const std::string& file, const std::string& parameters, const std::string& directory,
+                    int /*showCommand: every window starts as its program shows it*/)
 {
     if (file.empty())
-        return launchNotFound;
-    if (!directory.empty() && !isDirectory(directory)) {
-        g_lastError = ENOENT;
-        return launchPathNotFound;
-    }
+        return LaunchResult::FileNotFound;
+    if (!directory.empty() && !isDirectory(directory))
+        return LaunchResult::PathNotFound;
 
     std::string target = file;
     struct stat info {};
@@ -404,15 +221,17 @@ unsigned launch(const std::string& file, const std::string& parameters, const st
         if (!found.empty())
             target = found;
     }
-    if (::stat(target.c_str(), &info) != 0) {
-        g_lastError = errno;
-        return launchCodeOf(errno);
-    }
+    if (::stat(target.c_str(), &info) != 0)
+        return launchResultOf(errno);
 
     // Relative names mean the current folder, whatever folder the program
     // is started in.
-    if (target.front() != '/')
-        target = currentFolder() + "/" + target;
+    if (target.front() != '/') {
+        std::string folder;
+        if (const IoResult found = currentFolder(folder); !found)
+            return launchResultOf(found.error);
+        target = folder + "/" + target;
+    }
 
     if (!isProgram(target))
         return openDocument(target, directory);
@@ -426,12 +245,10 @@ unsigned launch(const std::string& file, const std::string& parameters, const st
     // removable media) is opened rather than refused.
     if (error == ENOEXEC && hasExtension(target) && !endsWithExe(target))
         return openDocument(target, directory);
-    if (error != 0) {
-        g_lastError = error;
-        return launchCodeOf(error);
-    }
+    if (error != 0)
+        return launchResultOf(error);
     reapLater(pid);
-    return launchOk;
+    return LaunchResult::Ok;
 }
 
 } // namespace lexido::platform

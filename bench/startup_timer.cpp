@@ -1,0 +1,135 @@
+// Times a desktop program's start from outside: starts it, watches the X
+// server for the moment its window titled "Splash" is unmapped, prints the
+// time since the start and the program's peak memory, and ends the program.
+//
+// Usage: lexido_startup_timer PROGRAM [ARGUMENT...]
+// Output: one line, "<milliseconds> <peak resident kilobytes>".
+//
+// The top-level windows must be children of the root window, so run it on an
+// X server without a window manager (a reparenting manager would hide the
+// unmapping from the root window).
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kSplashTitle = "Splash";
+constexpr auto kTimeout = std::chrono::seconds(60);
+constexpr auto kGraceAfterTerm = std::chrono::seconds(5);
+
+// Windows may go away before their title is read: ignore such errors.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+bool isSplash(Display* display, Window window)
+{
+    char* name = nullptr;
+    if (!XFetchName(display, window, &name) || !name)
+        return false;
+    const bool splash = std::strcmp(name, kSplashTitle) == 0;
+    XFree(name);
+    return splash;
+}
+
+// Ends the child: SIGTERM, then SIGKILL if it lingers. Returns its usage.
+rusage endChild(pid_t child)
+{
+    rusage usage{};
+    int status = 0;
+    ::kill(child, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kGraceAfterTerm;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const pid_t done = ::wait4(child, &status, WNOHANG, &usage);
+        if (done == child)
+            return usage;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::wait4(child, &status, 0, &usage);
+    return usage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [ARGUMENT...]\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "%s: cannot open the X display\n", argv[0]);
+        return 2;
+    }
+    XSetErrorHandler(ignoreXErrors);
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int error = ::posix_spawnp(&child, argv[1], nullptr, nullptr, argv + 1, environ);
+    if (error != 0) {
+        std::fprintf(stderr, "%s: cannot start %s: %s\n", argv[0], argv[1], std::strerror(error));
+        return 2;
+    }
+
+    std::set<Window> splashes;
+    bool seen = false;
+    auto stop = start;
+    while (!seen) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && isSplash(display, event.xmap.window)) {
+                splashes.insert(event.xmap.window);
+            } else if (event.type == UnmapNotify && !event.xunmap.send_event &&
+                       (splashes.count(event.xunmap.window) || isSplash(display, event.xunmap.window))) {
+                stop = std::chrono::steady_clock::now();
+                seen = true;
+                break;
+            }
+        }
+        if (seen)
+            break;
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            std::fprintf(stderr, "%s: %s ended before its splash window went\n", argv[0], argv[1]);
+            return 1;
+        }
+        if (std::chrono::steady_clock::now() - start > kTimeout) {
+            endChild(child);
+            std::fprintf(stderr, "%s: no splash window went within %lld s\n", argv[0],
+                         static_cast<long long>(kTimeout.count()));
+            return 1;
+        }
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&connection, 1, 20);
+    }
+
+    const rusage usage = endChild(child);
+    XCloseDisplay(display);
+    const double ms = std::chrono::duration<double, std::milli>(stop - start).count();
+    std::printf("%.1f %ld\n", ms, usage.ru_maxrss);
+    return 0;
+}
