@@ -61,7 +61,8 @@ const icu::Normalizer2& nfc()
 
 icu::UnicodeString normalizedFromUtf8(std::string_view utf8)
 {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2& n = nfc();
     if (n.isNormalized(s, status) && U_SUCCESS(status))

@@ -27,10 +27,10 @@ std::u16string cp1252ToUtf16(std::string_view text);
 
 // Result of a strict conversion into Windows-1252.
 struct Cp1252Conversion {
-    std::string text;              // the converted bytes (valid only when ok)
+    std::string text; // the converted bytes (valid only when ok)
     bool ok = false;
-    char32_t offending = 0;        // the first character that has no Windows-1252 byte
-    bool invalidUtf8 = false;      // the input was not well-formed UTF-8
+    char32_t offending = 0;   // the first character that has no Windows-1252 byte
+    bool invalidUtf8 = false; // the input was not well-formed UTF-8
 };
 
 // UTF-8 to Windows-1252, refusing any character the code page cannot hold.

@@ -23,8 +23,8 @@ struct CollatorCloser {
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
 struct Collation {
-    CollatorPtr caseless;   // secondary strength: case ignored, accents significant
-    CollatorPtr caseAware;  // tertiary strength: case distinguished last
+    CollatorPtr caseless;  // secondary strength: case ignored, accents significant
+    CollatorPtr caseAware; // tertiary strength: case distinguished last
     std::string locale;
     // The collation orders ASCII letters as the alphabet does, one weight per
     // letter and no contraction: two texts of such letters then compare as

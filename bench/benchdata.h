@@ -64,7 +64,7 @@ std::vector<std::string> generateVocabulary(std::size_t count, std::uint64_t see
 // The word list: the lemmata and their Word-list texts in collation order and
 // shuffled.
 struct WordList {
-    std::vector<std::string> lemmata;  // in the order generated
+    std::vector<std::string> lemmata; // in the order generated
     std::string sortedText;
     std::string shuffledText;
 };
@@ -101,7 +101,7 @@ private:
     Rng m_rng;
     int m_wordsLeftInSentence = 0;
     std::string m_pending;        // a token that did not fit the last line
-    bool m_paragraphEnds = false;  // the token just made ends a paragraph
+    bool m_paragraphEnds = false; // the token just made ends a paragraph
     bool m_emptyLineNext = false;
 };
 

@@ -45,8 +45,8 @@ std::uint32_t TopBits(std::uint32_t reg, int k);
 
 // The code table as numbers, built once per process.
 struct Code {
-    std::uint16_t value;  // the code's digits read as a binary number
-    std::uint8_t length;  // number of digits, terminator included (3..13)
+    std::uint16_t value; // the code's digits read as a binary number
+    std::uint8_t length; // number of digits, terminator included (3..13)
 };
 const std::array<Code, 256>& codeTable();
 

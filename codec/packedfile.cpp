@@ -498,7 +498,7 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
             file.resize(std::min(useful, file.size() * 2));
         std::size_t got = 0;
         if (!readSome(fd, file.data() + used, file.size() - used, got) || got == 0)
-            break;  // a read error ends the data: what follows reads as 0xFF
+            break; // a read error ends the data: what follows reads as 0xFF
         used += got;
     }
     ::close(fd);

@@ -10,7 +10,6 @@ namespace lexido {
 // Paths are file-system bytes (UTF-8 on Linux), passed on whole. True when
 // the launch was accepted; otherwise the reason has been shown in a box
 // (except for the one refusal that has no text).
-bool FileExecute(const std::string& file, const std::string& parameters, const std::string& directory,
-                 int showCommand);
+bool FileExecute(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand);
 
 } // namespace lexido

@@ -1,9 +1,6 @@
 #include "operations/split.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "base/fileio.h"
 #include "base/lines.h"
@@ -21,33 +18,6 @@ std::string slicePath(std::string_view sourcePath, int sliceNumber)
 }
 
 namespace {
-
-class SourceFile {
-public:
-    explicit SourceFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
-    ~SourceFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SourceFile(const SourceFile&) = delete;
-    SourceFile& operator=(const SourceFile&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-
-    // Bytes read (0 at the end of the file), or -1 with errno set.
-    ssize_t read(char* buffer, std::size_t size)
-    {
-        for (;;) {
-            const ssize_t got = ::read(m_fd, buffer, size);
-            if (got >= 0 || errno != EINTR)
-                return got;
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 // Collects the lines of the slice being built and writes full slices out.
 class Slicer {
@@ -144,9 +114,9 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
 SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& callbacks, std::size_t readBufferSize)
 {
     SplitResult result;
-    SourceFile source(sourcePath);
-    if (!source.isOpen()) {
-        result.readError = errno;
+    InputFile source;
+    if (const IoResult opened = source.open(sourcePath); !opened) {
+        result.readError = opened.error;
         return result;
     }
     if (readBufferSize == 0)
@@ -154,10 +124,10 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
     auto buffer = std::make_unique_for_overwrite<char[]>(readBufferSize);
 
     // The first read comes before anything is written, so that a source that
-    // cannot be read (a folder, say) leaves no slice behind.
-    ssize_t got = source.read(buffer.get(), readBufferSize);
-    if (got < 0) {
-        result.readError = errno;
+    // cannot be read leaves no slice behind.
+    std::size_t got = 0;
+    if (const IoResult read = source.read(buffer.get(), readBufferSize, got); !read) {
+        result.readError = read.error;
         return result;
     }
     result.sourceRead = true;
@@ -169,11 +139,10 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
     LineCutter cutter;
     // false from addLine (a slice could not be written) stops the cutting.
     auto addLine = [&slicer](std::string_view line) { return slicer.addLine(line); };
-    while (got > 0 && !cutter.feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)), addLine)) {
-        got = source.read(buffer.get(), readBufferSize);
-        if (got < 0) {
+    while (got > 0 && !cutter.feed(std::string_view(buffer.get(), got), addLine)) {
+        if (const IoResult read = source.read(buffer.get(), readBufferSize, got); !read) {
             result.sourceRead = false;
-            result.readError = errno;
+            result.readError = read.error;
             if (callbacks.loopEnded)
                 callbacks.loopEnded();
             slicer.abandon();
@@ -191,13 +160,12 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
 std::string splitOutcomeText(const SplitResult& result)
 {
     std::string text = std::to_string(result.reportedSlices) + " file(s) have been created.";
-    if (result.writeFailed) {
-        if (result.firstUnwrittenLine > 0)
-            text +=
-                " Nothing was written from line " + std::to_string(result.firstUnwrittenLine) + " of the source on.";
-        else
-            text += " A slice could not be written.";
-    }
+    // A slice that could not be written, or a source that could not be read
+    // to its end, leaves lines unwritten: say from where.
+    if (result.firstUnwrittenLine > 0)
+        text += " Nothing was written from line " + std::to_string(result.firstUnwrittenLine) + " of the source on.";
+    else if (result.writeFailed)
+        text += " A slice could not be written.";
     return text;
 }
 

@@ -109,8 +109,8 @@ int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIc
     // box sizes itself by its text alone.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const int captionWidth = box.fontMetrics().horizontalAdvance(caption) + 140;
-        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
-                      0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
@@ -218,8 +218,8 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 }
 
 OpenDialog::OpenDialog()
-    : title(QStringLiteral("Merge - Please choose a file"))
-    , filter(QStringLiteral("Text Files|*.TXT|Orvel Dictionaries|*.OVD"))
+    : title(QStringLiteral("Merge - Please choose a file")),
+      filter(QStringLiteral("Text Files|*.TXT|Orvel Dictionaries|*.OVD"))
 {
 }
 
@@ -269,8 +269,7 @@ bool OpenDialog::execute(QWidget* owner)
     return true;
 }
 
-DialogScript::DialogScript()
-    : m_previous(activeScript())
+DialogScript::DialogScript() : m_previous(activeScript())
 {
     activeScript() = this;
 }

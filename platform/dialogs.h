@@ -21,7 +21,7 @@ namespace lexido::platform {
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_YESNOCANCEL = 0x0003;
 constexpr unsigned MB_YESNO = 0x0004;
-constexpr unsigned MB_ICONHAND = 0x0010;  // stop
+constexpr unsigned MB_ICONHAND = 0x0010; // stop
 constexpr unsigned MB_ICONQUESTION = 0x0020;
 constexpr unsigned MB_ICONWARNING = 0x0030;
 constexpr unsigned MB_ICONINFORMATION = 0x0040;
@@ -41,7 +41,7 @@ struct ShownDialog {
     enum class Kind { Message, Box, Input, Open };
     Kind kind = Kind::Message;
     QString caption;
-    QString text;          // message, or the input box's prompt
+    QString text; // message, or the input box's prompt
     DialogIcon icon = DialogIcon::None;
     DialogButtons buttons = DialogButtons::Ok;
     QString defaultText;   // input box: the preset text; open dialog: the preset file name
@@ -74,10 +74,10 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 class OpenDialog {
 public:
     OpenDialog();
-    QString title;    // "Merge - Please choose a file"
-    QString filter;   // "Text Files|*.TXT|Orvel Dictionaries|*.OVD"
-    QString fileName; // the last file chosen (full path), empty at first
-    int filterIndex = 1;  // 1-based, as the filter's entries are counted
+    QString title;       // "Merge - Please choose a file"
+    QString filter;      // "Text Files|*.TXT|Orvel Dictionaries|*.OVD"
+    QString fileName;    // the last file chosen (full path), empty at first
+    int filterIndex = 1; // 1-based, as the filter's entries are counted
 
     // Runs the dialog modally; true with fileName set when a file was chosen.
     bool execute(QWidget* owner);
@@ -94,9 +94,9 @@ public:
     DialogScript(const DialogScript&) = delete;
     DialogScript& operator=(const DialogScript&) = delete;
 
-    void answerBox(int id);                          // next MessageBox
-    void answerInput(std::optional<QString> text);   // next InputBox; nullopt: Cancel
-    void answerOpen(std::optional<QString> path);    // next OpenDialog; nullopt: Cancel
+    void answerBox(int id);                        // next MessageBox
+    void answerInput(std::optional<QString> text); // next InputBox; nullopt: Cancel
+    void answerOpen(std::optional<QString> path);  // next OpenDialog; nullopt: Cancel
 
     const std::vector<ShownDialog>& shown() const { return m_shown; }
     int unanswered() const { return m_unanswered; }

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "helpers/display.h"
 #include "base/fileio.h"
+#include "helpers/display.h"
 
 namespace lexido {
 namespace {
@@ -118,8 +118,7 @@ std::vector<std::string> TFileListBox::listDictionaryFiles(const std::string& fo
     }
     closedir(dir);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const int byText =
-            QString::compare(displayPath(a), displayPath(b), Qt::CaseInsensitive);
+        const int byText = QString::compare(displayPath(a), displayPath(b), Qt::CaseInsensitive);
         return byText != 0 ? byText < 0 : a < b;
     });
     return names;

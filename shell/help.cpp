@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "helpers/busy.h"
 #include "base/fileio.h"
+#include "helpers/busy.h"
 #include "helpers/launcher.h"
 #include "platform/dialogs.h"
 #include "platform/launch.h"

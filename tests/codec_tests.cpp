@@ -77,6 +77,7 @@ TEST(CodeTable, FirstTwentyCodesAndTheLast)
     std::vector<std::string> list;
     BuildCodeTable(list);
     ASSERT_EQ(list.size(), 256u);
+    // clang-format off
     const std::pair<int, const char*> expected[] = {
         {0, "100"},       {1, "1000"},      {2, "1100"},      {3, "10100"},     {4, "11000"},
         {5, "11100"},     {6, "101000"},    {7, "101100"},    {8, "110100"},    {9, "111000"},
@@ -84,6 +85,7 @@ TEST(CodeTable, FirstTwentyCodesAndTheLast)
         {15, "1101100"},  {16, "1110100"},  {17, "1111000"},  {18, "1111100"},  {19, "10101000"},
         {254, "1011010110100"}, {255, "1011010111000"},
     };
+    // clang-format on
     for (const auto& [rank, code] : expected)
         EXPECT_EQ(list[static_cast<std::size_t>(rank)], code) << "rank " << rank;
     EXPECT_EQ(BinToInt(list[255]), 5816);
@@ -101,7 +103,7 @@ TEST(CodeTable, LengthsFollowFibonacciAndOnlyTheTerminatorHoldsDoubleZero)
         ASSERT_EQ(code.substr(code.size() - 2), "00");
         EXPECT_EQ(code.substr(0, code.size() - 2).find("00"), std::string::npos) << code;
     }
-    const std::map<std::size_t, int> expected = {{3, 1},  {4, 2},  {5, 3},  {6, 5},   {7, 8},  {8, 13},
+    const std::map<std::size_t, int> expected = {{3, 1},  {4, 2},   {5, 3},   {6, 5},   {7, 8},  {8, 13},
                                                  {9, 21}, {10, 34}, {11, 55}, {12, 89}, {13, 25}};
     EXPECT_EQ(perLength, expected);
 
@@ -127,7 +129,7 @@ TEST(CodeTable, RegisterHelpers)
 {
     std::uint32_t reg = 0;
     int fill = 0;
-    AppendBits(reg, fill, 0x89u << 23, 8);  // 10001001
+    AppendBits(reg, fill, 0x89u << 23, 8); // 10001001
     EXPECT_EQ(fill, 8);
     EXPECT_EQ(reg, 0x89u << 23);
     EXPECT_TRUE(TestBit(reg, 30));
@@ -304,7 +306,7 @@ TEST(PackedFile, DamagedFilesGiveTheReadersMessages)
     struct Case {
         const char* file;
         bool ok;
-        std::string result;  // the text, or the message
+        std::string result; // the text, or the message
     };
     const Case cases[] = {
         {"empty.OVD", false, "LXPK: This is not a valid file"},
@@ -348,8 +350,8 @@ TEST(PackedFile, MissingFileNamesThePathAsGiven)
     char buffer[16];
     EXPECT_FALSE(UnpackTextFile(path, buffer, sizeof buffer));
     EXPECT_FALSE(UnpackTextFile(dir.path(), buffer, sizeof buffer));
-    EXPECT_EQ(recorder.messages(),
-              (std::vector<std::string>{"LXPK: Cannot open \"" + path + "\"", "LXPK: Cannot open \"" + dir.path() + "\""}));
+    EXPECT_EQ(recorder.messages(), (std::vector<std::string>{"LXPK: Cannot open \"" + path + "\"",
+                                                             "LXPK: Cannot open \"" + dir.path() + "\""}));
 }
 
 TEST(PackedFile, EndlessDeviceIsReadOnlyAsFarAsUseful)
@@ -362,7 +364,7 @@ TEST(PackedFile, EndlessDeviceIsReadOnlyAsFarAsUseful)
 
 TEST(PackedFile, CountMustFitTheCallersBuffer)
 {
-    const std::string file = asString(encode("ab\r\nb"));  // 5 characters + NUL
+    const std::string file = asString(encode("ab\r\nb")); // 5 characters + NUL
     EXPECT_FALSE(unpackBoth(file, 5).ok);
     EXPECT_EQ(unpackBoth(file, 5).message, kNotValidMessage);
     EXPECT_TRUE(unpackBoth(file, 6).ok);
@@ -419,7 +421,7 @@ TEST(PackedFile, FastAndReferenceReadersAgreeOnDamagedFiles)
 
 namespace {
 
-int g_failAfter = -1;   // bytes written before write() fails
+int g_failAfter = -1; // bytes written before write() fails
 int g_failErrno = ENOSPC;
 std::string g_lastOpened;
 int g_written = 0;
@@ -462,7 +464,7 @@ int failingRename(const char*, const char*)
 int refusingOpen(const char* path, int flags, mode_t mode)
 {
     if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_CREAT)) {
-        errno = EACCES;  // what a read-only file gives to anyone but root
+        errno = EACCES; // what a read-only file gives to anyone but root
         return -1;
     }
     return ::open(path, flags, mode);

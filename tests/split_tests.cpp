@@ -362,6 +362,44 @@ TEST(Split, UnreadableSourceWritesNothing)
     EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"folder.txt"});
 }
 
+// Reads fail with EIO from the second one on: the source breaks off after
+// its first piece.
+int g_readsLeft = 0;
+ssize_t readFailingAfterOne(int fd, void* buffer, std::size_t size)
+{
+    if (g_readsLeft-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+TEST(Split, ASourceThatBreaksOffSaysFromWhichLineNothingWasWritten)
+{
+    TempDir dir;
+    // 1500 lines of 10 characters: slice 0 takes lines 1-1000; the read of
+    // the second 16 KiB piece fails while slice 1 is being filled.
+    std::string text;
+    for (int i = 0; i < 1500; ++i)
+        text += "line" + std::to_string(100000 + i) + "\r\n";
+    writeFile(dir.file("big.txt"), text);
+    FileOps ops = systemFileOps();
+    ops.read = readFailingAfterOne;
+    g_readsLeft = 1;
+    SplitResult result;
+    {
+        test::ScopedFileOps failing(ops);
+        result = splitTextFile(dir.file("big.txt"), {}, 16 * 1024);
+    }
+    EXPECT_FALSE(result.sourceRead);
+    EXPECT_EQ(result.readError, EIO);
+    EXPECT_EQ(result.slicesWritten, 1);
+    EXPECT_EQ(result.firstUnwrittenLine, 1001u);
+    EXPECT_EQ(splitOutcomeText(result),
+              "1 file(s) have been created. Nothing was written from line 1001 of the source on.");
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"0big.txt", "big.txt"}));
+}
+
 TEST(Split, CallbacksComeBeforeEachSliceInTheLoopThenAtItsEnd)
 {
     TempDir dir;
