@@ -450,7 +450,7 @@ int runCheck(const Invocation& in)
 // ---- The table of commands ----
 
 // The help texts below name the format's limits.
-static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254);
+static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254 && kMaxTypedLemmaLength == 255);
 
 // clang-format off
 const std::array<Command, 9> kCommands = {{

@@ -46,10 +46,12 @@ private:
 QString refusedMergeText(PackStatus status, const QString& name)
 {
     if (status == PackStatus::TooManySymbols)
-        return QStringLiteral("Nothing was merged into \"%1\": the merged words would use all 255 possible "
-                              "characters, and a dictionary can hold at most 254 different ones.\n"
+        return QStringLiteral("Nothing was merged into \"%1\": the merged words would use all %2 possible "
+                              "characters, and a dictionary can hold at most %3 different ones.\n"
                               "The dictionary and its file are unchanged.")
-            .arg(name);
+            .arg(name)
+            .arg(kMaxDistinctBytes + 1)
+            .arg(kMaxDistinctBytes);
     return QStringLiteral("Nothing was merged into \"%1\": the merged words would take more than %2 characters "
                           "(one line break after each word included), the most a dictionary can hold.\n"
                           "The dictionary and its file are unchanged.")
