@@ -20,14 +20,6 @@
 namespace lexido::test {
 namespace {
 
-std::vector<std::string> items(const LemmaList& list)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < list.count(); ++i)
-        out.emplace_back(list.get(i));
-    return out;
-}
-
 std::string wordList(const std::vector<std::string>& lemmata)
 {
     std::string text;
@@ -54,7 +46,7 @@ protected:
             return {"<unreadable>"};
         LemmaList list;
         list.setText(buffer.data());
-        return items(list);
+        return lemmataOf(list);
     }
 
     LoadResult load(Dictionary& dictionary, const std::string& name)
@@ -125,7 +117,7 @@ TEST_F(DictionaryTest, EditsFollowTheListsRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.edit(dictionary).status, c.status);
-        EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "house", "Roma"}));
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"apple", "house", "Roma"}));
         EXPECT_FALSE(dictionary.modified());
     }
     EXPECT_EQ(describeEditFailure(dictionary.add("ROMA")), "Lemma already persent");
@@ -133,9 +125,9 @@ TEST_F(DictionaryTest, EditsFollowTheListsRules)
     const EditResult modified = dictionary.modify(1, "mouse");
     ASSERT_TRUE(modified);
     EXPECT_EQ(modified.index, 1u);
-    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse", "Roma"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse", "Roma"}));
     ASSERT_TRUE(dictionary.removeExact("Roma"));
-    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse"}));
 }
 
 TEST_F(DictionaryTest, EditsThatTheFileCouldNotStoreAreRefused)
@@ -198,7 +190,7 @@ TEST_F(DictionaryTest, AListThatDoesNotHoldItsFileWholeIsNeverWrittenOverIt)
     EXPECT_EQ(load(dictionary, "bad.OVD").status, LoadStatus::BadFile);
     EXPECT_EQ(m_messages.messages().size(), 1u) << "the reader says why";
     EXPECT_EQ(dictionary.path(), path("bad.OVD"));
-    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"a1", "b2", "c3"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"a1", "b2", "c3"}));
     EXPECT_EQ(dictionary.save().status, SaveStatus::NotLoadedWhole);
     EXPECT_EQ(readFile(path("bad.OVD")), badBefore);
 
@@ -220,7 +212,7 @@ TEST_F(DictionaryTest, AFailedMergeWriteKeepsTheMergedWordsInTheListUnsaved)
     EXPECT_EQ(merged.status, MergeStatus::SaveFailed);
     EXPECT_EQ(merged.save.error, ENOSPC);
     EXPECT_EQ(readFile(path("W.OVD")), before);
-    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
     EXPECT_TRUE(dictionary.modified());
     ASSERT_TRUE(dictionary.save());
     EXPECT_EQ(lemmataOfFile("W.OVD"), (std::vector<std::string>{"alpha", "beta", "gamma"}));
@@ -244,7 +236,7 @@ TEST_F(DictionaryTest, AMergeResultTheFormatCannotHoldChangesNothing)
     const MergeResult tooLong = dictionary.merge(huge, MergeOptions{});
     EXPECT_EQ(tooLong.status, MergeStatus::WouldNotFit);
     EXPECT_EQ(tooLong.fit, PackStatus::TooLong);
-    EXPECT_EQ(items(dictionary.lemmata()), std::vector<std::string>{"alpha"});
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), std::vector<std::string>{"alpha"});
     EXPECT_EQ(readFile(path("W.OVD")), before);
     EXPECT_FALSE(dictionary.modified());
 }
@@ -258,7 +250,7 @@ TEST_F(DictionaryTest, CreateWritesTheFileBeforeItEmptiesTheList)
 
     const PackResult failed = dictionary.create(path("no-such-folder/new.OVD"));
     EXPECT_EQ(failed.error, ENOENT);
-    EXPECT_EQ(items(dictionary.lemmata()), (std::vector<std::string>{"alpha", "unsaved"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"alpha", "unsaved"}));
     EXPECT_TRUE(dictionary.holds(path("W.OVD")));
     EXPECT_EQ(describeCreateFailure(failed, "new.OVD", false),
               "Cannot create \"new.OVD\": " + systemErrorText(ENOENT) + ". No file was written.");

@@ -6,18 +6,12 @@
 
 #include "base/localetext.h"
 #include "operations/lemmalist.h"
+#include "testsupport.h"
 
 using namespace lexido;
+using test::lemmataOf;
 
 namespace {
-
-std::vector<std::string> items(const LemmaList& list)
-{
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < list.count(); ++i)
-        out.emplace_back(list.get(i));
-    return out;
-}
 
 LemmaList listOf(const std::string& text)
 {
@@ -44,7 +38,7 @@ TEST(LemmaList, LoadsLinesSortedWithoutCheckingDuplicates)
     };
     for (const auto& c : cases) {
         LemmaList list = listOf(c.text);
-        EXPECT_EQ(items(list), c.lemmata) << c.text;
+        EXPECT_EQ(lemmataOf(list), c.lemmata) << c.text;
     }
 }
 
@@ -63,7 +57,7 @@ TEST(LemmaList, AddKeepsOrderAndFindExactIgnoresCase)
     LemmaList list = listOf("apple\r\ncherry\r\nmango\r\n");
     EXPECT_EQ(list.add("zebra"), 3u);
     EXPECT_EQ(list.add("Banana"), 1u);
-    EXPECT_EQ(items(list), (std::vector<std::string>{"apple", "Banana", "cherry", "mango", "zebra"}));
+    EXPECT_EQ(lemmataOf(list), (std::vector<std::string>{"apple", "Banana", "cherry", "mango", "zebra"}));
     EXPECT_EQ(list.findExact("APPLE"), 0);
     EXPECT_EQ(list.findExact("banana"), 1);
     EXPECT_EQ(list.findExact("zebr"), -1);
@@ -91,7 +85,7 @@ TEST(LemmaList, CapacityRefusalKeepsTheLemmataBefore)
 {
     LemmaList list(3);
     EXPECT_THROW(list.setText("d\r\nc\r\nb\r\na\r\n"), LemmaCapacityError);
-    EXPECT_EQ(items(list), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(lemmataOf(list), (std::vector<std::string>{"b", "c", "d"}));
     EXPECT_THROW(list.add("e"), LemmaCapacityError);
     EXPECT_EQ(list.count(), 3u);
     list.remove(0);

@@ -89,6 +89,14 @@ int openFailingWrites(const char* path, int flags, mode_t mode)
 
 } // namespace
 
+std::vector<std::string> lemmataOf(const LemmaList& list)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.count(); ++i)
+        out.emplace_back(list.get(i));
+    return out;
+}
+
 FileOps fullDiskOps()
 {
     FileOps ops = systemFileOps();

@@ -7,6 +7,7 @@
 
 #include "base/fileio.h"
 #include "base/messages.h"
+#include "operations/lemmalist.h"
 
 namespace lexido::test {
 
@@ -48,6 +49,9 @@ std::vector<std::string> listFolder(const std::string& path); // sorted names
 std::string bytes(std::initializer_list<int> values);
 
 // Replaces the core's file operations for the lifetime of the object.
+// The lemmata of a list, in list order.
+std::vector<std::string> lemmataOf(const LemmaList& list);
+
 // File operations under which every write fails with a full disk (ENOSPC);
 // reading still works.
 FileOps fullDiskOps();
