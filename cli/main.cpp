@@ -481,8 +481,9 @@ const std::array<Command, 9> kCommands = {{
      "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
      "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
      "refused when it is empty, holds a line break, is longer than 255 characters,\n"
-     "or equals a lemma already present with case ignored (\"Lemma already\n"
-     "persent\"). When any word is refused, nothing is written.\n"
+     "equals a lemma already present with case ignored (\"Lemma already\n"
+     "persent\"), or would make the dictionary larger than its file can hold.\n"
+     "When any word is refused, nothing is written.\n"
      "\n"
      "Put -- before words that begin with '-'.\n",
      2, kAnyNumber, {}, runAdd},
