@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
 #include "base/cp1252.h"
 #include "base/lines.h"
@@ -117,19 +115,16 @@ PackResult createEmptyDictionary(const std::string& path, CreateMode mode)
 {
     PackResult result;
     if (mode == CreateMode::KeepExisting) {
-        // Taking the name with O_EXCL first means that a file appearing
-        // meanwhile is never replaced; the empty placeholder is then replaced
-        // whole.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0) {
+        // Taking the name first means that a file appearing meanwhile is
+        // never replaced; the empty placeholder is then replaced whole.
+        if (const IoResult taken = createNewFile(path); !taken) {
             result.status = PackStatus::WriteFailed;
-            result.error = errno;
+            result.error = taken.error;
             return result;
         }
-        ::close(fd);
         result = packTextFile(path, "");
         if (!result)
-            ::unlink(path.c_str());
+            deleteFile(path);
         return result;
     }
     return packTextFile(path, "");
