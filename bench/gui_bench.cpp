@@ -22,8 +22,7 @@ void BM_FinderKeystroke(benchmark::State& state)
     const bool paint = state.range(0) != 0;
     const lexido::bench::WordList list = lexido::bench::makeWordList();
     lexido::TLexidoEdit editor(nullptr);
-    editor.lemmata().setText(list.sortedText);
-    editor.lemmataReplaced();
+    editor.dictionary().loadText("Words.OVD", list.sortedText);
     editor.show();
     QCoreApplication::processEvents();
 

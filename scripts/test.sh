@@ -37,7 +37,7 @@ section "Formatting"
 done_section "formatting"
 
 section "1/3 Unit tests (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXIDO_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXIDO_WERROR=ON -DLEXIDO_BUILD_BENCH=ON
 cmake --build build -j2
 ctest --test-dir build --output-on-failure -j2
 done_section "unit tests"
