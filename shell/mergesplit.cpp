@@ -43,9 +43,13 @@ private:
     QWidget* m_window;
 };
 
-QString refusedMergeText(PackStatus status, const QString& name)
+QString refusedMergeText(const MergeResult& refused, const QString& name)
 {
-    if (status == PackStatus::TooManySymbols)
+    if (refused.status == MergeStatus::TooManyLemmata)
+        return QStringLiteral("Nothing was merged into \"%1\": the merged words are more than the list of lemmata "
+                              "can hold.\nThe dictionary and its file are unchanged.")
+            .arg(name);
+    if (refused.fit == PackStatus::TooManySymbols)
         return QStringLiteral("Nothing was merged into \"%1\": the merged words would use all %2 possible "
                               "characters, and a dictionary can hold at most %3 different ones.\n"
                               "The dictionary and its file are unchanged.")
@@ -143,17 +147,11 @@ void TForm1::ExtendFileClick()
         refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
         break;
     case MergeStatus::WouldNotFit:
-        setPanelText(0, QStringLiteral("Not merged"));
-        platform::MessageBox(this, refusedMergeText(merged.fit, targetName), platform::applicationTitle(),
-                             platform::MB_OK | platform::MB_ICONWARNING);
-        break;
     case MergeStatus::TooManyLemmata:
+        // Refused before anything changed.
         setPanelText(0, QStringLiteral("Not merged"));
-        platform::MessageBox(this,
-                             QStringLiteral("Nothing was merged into \"%1\": the merged words are more than the "
-                                            "list of lemmata can hold.\nThe dictionary and its file are unchanged.")
-                                 .arg(targetName),
-                             platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+        platform::MessageBox(this, refusedMergeText(merged, targetName), platform::applicationTitle(),
+                             platform::MB_OK | platform::MB_ICONWARNING);
         break;
     case MergeStatus::SaveFailed:
         // The merged words are in the list, marked unsaved: say where they are.
