@@ -149,13 +149,20 @@ IoResult writeInPlace(const std::string& path, const ContentWriter& write)
 
 // Replaces the file at `givenPath` with what `write` puts into a hidden
 // temporary file beside it (see writeFileAtomically). A new file is created
-// with `newFileMode`.
+// with `newFileMode`. With ExistingTarget::Keep an existing file is never
+// replaced: the temporary file is moved into place only under a free name.
 IoResult replaceFile(const std::string& givenPath, mode_t newFileMode, Durability durability,
-                     const ContentWriter& write)
+                     const ContentWriter& write, ExistingTarget existing = ExistingTarget::Replace)
 {
     const FileOps& ops = currentOps();
     if (givenPath.empty())
         return failure(ENOENT);
+    if (existing == ExistingTarget::Keep) {
+        // Anything bearing the name, a dangling link included, is kept.
+        struct stat any;
+        if (::lstat(givenPath.c_str(), &any) == 0)
+            return failure(EEXIST);
+    }
     std::string path = givenPath;
     if (const IoResult resolved = resolveLinks(path); !resolved)
         return resolved;
@@ -213,8 +220,12 @@ IoResult replaceFile(const std::string& givenPath, mode_t newFileMode, Durabilit
     fd = -1;
     if (closed != 0)
         return abandon(lastCallFailed());
-    if (ops.rename(temp.c_str(), path.c_str()) != 0)
+    if (existing == ExistingTarget::Keep) {
+        if (const IoResult moved = renameNoReplace(temp, path); !moved)
+            return abandon(moved);
+    } else if (ops.rename(temp.c_str(), path.c_str()) != 0) {
         return abandon(lastCallFailed());
+    }
     if (durability == Durability::Synced) {
         // Make the rename itself durable; a failure here no longer loses data.
         const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -357,7 +368,7 @@ IoResult readWholeFile(const std::string& path, std::string& out)
     return {};
 }
 
-IoResult copyFile(const std::string& from, const std::string& to)
+IoResult copyFile(const std::string& from, const std::string& to, ExistingTarget existing)
 {
     InputFile source;
     if (const IoResult opened = source.open(from); !opened)
@@ -371,17 +382,20 @@ IoResult copyFile(const std::string& from, const std::string& to)
         targetInfo.st_ino == sourceInfo.st_ino)
         return failure(EINVAL);
     std::vector<char> buffer(1 << 16);
-    return replaceFile(to, sourceInfo.st_mode & 0777, Durability::Synced, [&](int fd) -> IoResult {
-        for (;;) {
-            std::size_t got = 0;
-            if (const IoResult read = source.read(buffer.data(), buffer.size(), got); !read)
-                return read;
-            if (got == 0)
-                return {};
-            if (const IoResult written = writeAll(fd, buffer.data(), got); !written)
-                return written;
-        }
-    });
+    return replaceFile(
+        to, sourceInfo.st_mode & 0777, Durability::Synced,
+        [&](int fd) -> IoResult {
+            for (;;) {
+                std::size_t got = 0;
+                if (const IoResult read = source.read(buffer.data(), buffer.size(), got); !read)
+                    return read;
+                if (got == 0)
+                    return {};
+                if (const IoResult written = writeAll(fd, buffer.data(), got); !written)
+                    return written;
+            }
+        },
+        existing);
 }
 
 IoResult renameNoReplace(const std::string& from, const std::string& to)

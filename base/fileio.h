@@ -112,11 +112,17 @@ IoResult writeFilePlain(const std::string& path, const void* data, std::size_t s
 // Reads the whole file into `out` (replacing its content; empty on failure).
 IoResult readWholeFile(const std::string& path, std::string& out);
 
-// Copies the file `from` to `to`, replacing a file there, the same way as
-// writeFileAtomically: the target is either as it was or the whole copy; a
-// new target gets the source's permission bits. Copying a file onto itself
-// fails with EINVAL and changes nothing.
-IoResult copyFile(const std::string& from, const std::string& to);
+// What a copy does with a file that bears the target's name.
+enum class ExistingTarget {
+    Replace, // replaced whole
+    Keep,    // never replaced: the copy fails with EEXIST, also when the file appears meanwhile
+};
+
+// Copies the file `from` to `to` the same way as writeFileAtomically: the
+// target is either as it was, or absent, or the whole copy; a new target gets
+// the source's permission bits. Copying a file onto itself fails with EINVAL
+// and changes nothing.
+IoResult copyFile(const std::string& from, const std::string& to, ExistingTarget existing = ExistingTarget::Replace);
 
 // Renames (moves) a file; fails with EEXIST when the target exists, never
 // replacing it, also on filesystems that know no such rename.

@@ -43,18 +43,6 @@ bool nameTaken(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// A free hidden name in the folder for a copy being made: the dot keeps it
-// out of the file list, and it is renamed into place once complete.
-std::string temporaryCopyPath(const std::string& folder)
-{
-    for (unsigned n = 0;; ++n) {
-        const std::string candidate =
-            folder + ".lexido-copy-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
-        if (!nameTaken(candidate))
-            return candidate;
-    }
-}
-
 } // namespace
 
 void TForm1::NewFileClick()
@@ -131,12 +119,7 @@ void TForm1::Button5Click()
     // The copy is made under a hidden name and moved into place only when
     // complete, so a failed copy never leaves a partial dictionary behind;
     // the move never replaces a file that appeared in the meantime.
-    const std::string temporary = temporaryCopyPath(DictionaryFolder);
-    IoResult copied = copyFile(source, temporary);
-    if (copied)
-        copied = renameNoReplace(temporary, target);
-    if (!copied) {
-        deleteFile(temporary);
+    if (const IoResult copied = copyFile(source, target, ExistingTarget::Keep); !copied) {
         reportFailure(this,
                       QStringLiteral("Cannot duplicate \"%1\" as \"%2\".")
                           .arg(FileListBox1->displayName(index), displayPath(target.substr(DictionaryFolder.size()))),

@@ -206,6 +206,35 @@ TEST(CopyFile, CopiesAndReplacesTheTarget)
     EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"a.OVD", "b.OVD"}));
 }
 
+TEST(CopyFile, KeepingAnExistingTargetNeverReplacesAnything)
+{
+    TempDir dir;
+    writeFile(dir.file("a.OVD"), "alpha");
+    writeFile(dir.file("b.OVD"), "kept");
+    ASSERT_EQ(::symlink("nowhere.OVD", dir.file("link.OVD").c_str()), 0);
+    EXPECT_EQ(copyFile(dir.file("a.OVD"), dir.file("b.OVD"), ExistingTarget::Keep).error, EEXIST);
+    EXPECT_EQ(copyFile(dir.file("a.OVD"), dir.file("link.OVD"), ExistingTarget::Keep).error, EEXIST);
+    EXPECT_EQ(readFile(dir.file("b.OVD")), "kept");
+
+    // A file that appears while the copy is made is kept as well.
+    FileOps ops = systemFileOps();
+    ops.renameNoReplace = [](const char*, const char* to) {
+        writeFile(to, "appeared");
+        errno = EEXIST;
+        return -1;
+    };
+    {
+        ScopedFileOps racing(ops);
+        EXPECT_EQ(copyFile(dir.file("a.OVD"), dir.file("c.OVD"), ExistingTarget::Keep).error, EEXIST);
+    }
+    EXPECT_EQ(readFile(dir.file("c.OVD")), "appeared");
+
+    ASSERT_TRUE(copyFile(dir.file("a.OVD"), dir.file("d.OVD"), ExistingTarget::Keep));
+    EXPECT_EQ(readFile(dir.file("d.OVD")), "alpha");
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"a.OVD", "b.OVD", "c.OVD", "d.OVD", "link.OVD"}))
+        << "no temporary file is left";
+}
+
 TEST(CopyFile, GivesANewTargetTheSourcesPermissions)
 {
     TempDir dir;
