@@ -5,10 +5,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -60,8 +64,13 @@ int sysRenameNoReplace(const char* from, const char* to)
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-constexpr FileOps kSystemOps{sysOpen, sysWrite,  sysFsync, sysClose,          sysRename,
-                             sysRead, sysUnlink, sysLink,  sysRenameNoReplace};
+int sysFlock(int fd, int operation)
+{
+    return ::flock(fd, operation);
+}
+
+constexpr FileOps kSystemOps{sysOpen, sysWrite,  sysFsync, sysClose,           sysRename,
+                             sysRead, sysUnlink, sysLink,  sysRenameNoReplace, sysFlock};
 
 FileOps& currentOps()
 {
@@ -92,20 +101,34 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path)
+bool sameFile(const struct stat& a, const struct stat& b)
 {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the kernel's protected-symlinks rule forbids following the link
+// whose own status is `link` at `path`: a link in a sticky, world-writable
+// folder is followed only by its owner or when the folder's owner owns it.
+bool protectedLink(const std::string& path, const struct stat& link)
+{
+    struct stat folder;
+    if (::stat(folderOf(path).c_str(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
 // Follows symbolic links so that the file behind them is replaced, not the
-// link. A dangling link gives the path it points to.
+// link. A dangling link gives the path it points to. A link the kernel would
+// refuse to follow is refused the same way (EACCES).
 IoResult resolveLinks(std::string& path)
 {
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return {};
+        if (protectedLink(path, st))
+            return failure(EACCES);
         std::string target(PATH_MAX, '\0');
         ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0)
@@ -118,15 +141,63 @@ IoResult resolveLinks(std::string& path)
     return failure(ELOOP);
 }
 
+constexpr std::string_view kTempPrefix = ".lexido-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandomLength = 8;
+constexpr std::string_view kTempAlphabet = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
 std::string randomSuffix()
 {
     static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string s;
-    for (int i = 0; i < 8; ++i)
-        s.push_back(digits[rng() % 36]);
+    for (std::size_t i = 0; i < kTempRandomLength; ++i)
+        s.push_back(kTempAlphabet[rng() % kTempAlphabet.size()]);
     return s;
 }
+
+} // namespace
+
+bool detail::isTemporaryFileName(std::string_view name)
+{
+    if (name.size() != kTempPrefix.size() + kTempRandomLength + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view random = name.substr(kTempPrefix.size(), kTempRandomLength);
+    return random.find_first_not_of(kTempAlphabet) == std::string_view::npos;
+}
+
+void removeLeftTemporaryFiles(const std::string& folder)
+{
+    const FileOps& ops = currentOps();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (detail::isTemporaryFileName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat named;
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        const int fd = ops.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+        if (fd < 0)
+            continue;
+        // Only a file nobody holds is debris; the name is checked again under
+        // the lock, since its writer may have renamed it meanwhile.
+        struct stat opened;
+        struct stat still;
+        if (ops.flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && sameFile(opened, named) &&
+            ::lstat(path.c_str(), &still) == 0 && sameFile(still, named))
+            ops.unlink(path.c_str());
+        ops.close(fd);
+    }
+}
+
+namespace {
 
 // Writes a file's new content into an open descriptor.
 using ContentWriter = std::function<IoResult(int fd)>;
@@ -144,6 +215,181 @@ IoResult writeInPlace(const std::string& path, const ContentWriter& write)
     }
     if (ops.close(fd) != 0)
         return lastCallFailed();
+    return {};
+}
+
+// A hidden temporary file beside the target, locked (flock) by its writer for
+// as long as it bears its name: a file of the same pattern that nobody holds
+// is what a killed writer left behind, and the next writer removes it.
+class TempFile {
+public:
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() { discard(); }
+
+    IoResult create(const std::string& folder, mode_t mode)
+    {
+        const FileOps& ops = currentOps();
+        for (int attempt = 0; attempt < 32; ++attempt) {
+            std::string path = folder + "/" + std::string(kTempPrefix) + randomSuffix() + std::string(kTempSuffix);
+            const int fd = ops.open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return lastCallFailed();
+            }
+            // The lock is taken at once; a remover that came first took the
+            // name away, and a new one is tried.
+            struct stat mine;
+            struct stat named;
+            const int locked = ops.flock(fd, LOCK_EX | LOCK_NB);
+            const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP);
+            if ((locked == 0 || unsupported) && ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                sameFile(mine, named)) {
+                m_fd = fd;
+                m_path = std::move(path);
+                return {};
+            }
+            ops.close(fd);
+        }
+        return failure(EEXIST);
+    }
+
+    int fd() const { return m_fd; }
+    const std::string& path() const { return m_path; }
+
+    // Closes the descriptor that was written, checked; a second descriptor of
+    // the same open file keeps the lock until the name is gone.
+    IoResult closeWritten()
+    {
+        const FileOps& ops = currentOps();
+        m_holder = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        const int closed = ops.close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            return lastCallFailed();
+        return {};
+    }
+
+    // The name now belongs to the target (renamed) or is gone: only the lock
+    // remains to be let go.
+    void released()
+    {
+        m_path.clear();
+        discard();
+    }
+
+    // Removes the file and lets the lock go.
+    void discard()
+    {
+        const FileOps& ops = currentOps();
+        if (!m_path.empty())
+            ops.unlink(m_path.c_str());
+        m_path.clear();
+        if (m_fd >= 0)
+            ops.close(m_fd);
+        m_fd = -1;
+        if (m_holder >= 0)
+            ::close(m_holder);
+        m_holder = -1;
+    }
+
+private:
+    int m_fd = -1;
+    int m_holder = -1;
+    std::string m_path;
+};
+
+// Copies the content of the written temporary file into a new file that
+// nothing bore the name of: the last resort of a filesystem that neither
+// links nor renames without replacing.
+IoResult copyIntoNewFile(int fromFd, const std::string& to, mode_t mode)
+{
+    const FileOps& ops = currentOps();
+    const int fd = ops.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0)
+        return lastCallFailed();
+    auto failed = [&](IoResult result) {
+        ops.close(fd);
+        ops.unlink(to.c_str());
+        return result;
+    };
+    if (::lseek(fromFd, 0, SEEK_SET) != 0)
+        return failed(lastCallFailed());
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        std::size_t got = 0;
+        if (const IoResult read = readSome(fromFd, buffer.data(), buffer.size(), got); !read)
+            return failed(read);
+        if (got == 0)
+            break;
+        if (const IoResult written = writeAll(fd, buffer.data(), got); !written)
+            return failed(written);
+    }
+    if (ops.fsync(fd) != 0)
+        return failed(lastCallFailed());
+    if (ops.close(fd) != 0) {
+        const IoResult result = lastCallFailed();
+        ops.unlink(to.c_str());
+        return result;
+    }
+    return {};
+}
+
+// Gives the temporary file the target's name without ever replacing a file
+// that bears it: a hard link (refused when the name is taken), where there
+// are none the kernel's rename without replacing, and where that is unknown
+// too a new file made exclusively and filled from the temporary one.
+IoResult publishWithoutReplacing(TempFile& temp, const std::string& path, mode_t mode)
+{
+    const FileOps& ops = currentOps();
+    if (ops.link(temp.path().c_str(), path.c_str()) == 0)
+        return {};
+    int error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK)
+        return failure(error);
+    if (ops.renameNoReplace(temp.path().c_str(), path.c_str()) == 0) {
+        temp.released();
+        return {};
+    }
+    error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return failure(error);
+    const int reader = ::open(temp.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (reader < 0)
+        return lastCallFailed();
+    const IoResult copied = copyIntoNewFile(reader, path, mode);
+    ::close(reader);
+    return copied;
+}
+
+// Gives the new file the replaced one's owner where we may (else at least its
+// group, which a member of the group may keep), its permission bits and its
+// access control list where the filesystem has one.
+IoResult takeOverAttributes(int fd, const std::string& oldPath, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither owner nor in the group: the file becomes ours, as any
+        // rewrite by us would make it.
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return lastCallFailed();
+    static constexpr const char* kAcl = "system.posix_acl_access";
+    std::vector<char> acl(256);
+    ssize_t n = ::getxattr(oldPath.c_str(), kAcl, acl.data(), acl.size());
+    if (n < 0 && errno == ERANGE) {
+        n = ::getxattr(oldPath.c_str(), kAcl, nullptr, 0);
+        if (n > 0) {
+            acl.resize(static_cast<std::size_t>(n));
+            n = ::getxattr(oldPath.c_str(), kAcl, acl.data(), acl.size());
+        }
+    }
+    if (n > 0) {
+        // The list holds the group class bits as its mask; setting it last
+        // keeps the permissions exactly as they were.
+        ::fsetxattr(fd, kAcl, acl.data(), static_cast<std::size_t>(n), 0);
+    }
     return {};
 }
 
@@ -185,46 +431,28 @@ IoResult replaceFile(const std::string& givenPath, mode_t newFileMode, Durabilit
     }
 
     const std::string folder = folderOf(path);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + "/." + nameOf(path) + "-" + randomSuffix() + ".tmp";
-        fd = ops.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : newFileMode);
-        if (fd < 0 && errno != EEXIST)
-            return lastCallFailed();
-    }
-    if (fd < 0)
-        return failure(EEXIST);
-
-    // Removes the temporary file after a failure; `result` is taken before.
-    auto abandon = [&](IoResult result) {
-        if (fd >= 0)
-            ops.close(fd);
-        ops.unlink(temp.c_str());
-        return result;
-    };
-
+    removeLeftTemporaryFiles(folder);
+    TempFile temp;
+    if (const IoResult created = temp.create(folder, exists ? 0600 : newFileMode); !created)
+        return created;
     if (exists) {
-        // Keep the old file's permissions, and its owner where we may.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Not the owner: the file becomes ours, as any rewrite would make it.
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return abandon(lastCallFailed());
+        if (const IoResult taken = takeOverAttributes(temp.fd(), path, old); !taken)
+            return taken;
     }
-    if (const IoResult written = write(fd); !written)
-        return abandon(written);
-    if (durability == Durability::Synced && ops.fsync(fd) != 0)
-        return abandon(lastCallFailed());
-    const int closed = ops.close(fd);
-    fd = -1;
-    if (closed != 0)
-        return abandon(lastCallFailed());
+    if (const IoResult written = write(temp.fd()); !written)
+        return written;
+    if (durability == Durability::Synced && ops.fsync(temp.fd()) != 0)
+        return lastCallFailed();
+    if (const IoResult closed = temp.closeWritten(); !closed)
+        return closed;
     if (existing == ExistingTarget::Keep) {
-        if (const IoResult moved = renameNoReplace(temp, path); !moved)
-            return abandon(moved);
-    } else if (ops.rename(temp.c_str(), path.c_str()) != 0) {
-        return abandon(lastCallFailed());
+        if (const IoResult published = publishWithoutReplacing(temp, path, newFileMode); !published)
+            return published;
+        temp.discard(); // the temporary name goes; the file keeps the target's
+    } else {
+        if (ops.rename(temp.path().c_str(), path.c_str()) != 0)
+            return lastCallFailed();
+        temp.released();
     }
     if (durability == Durability::Synced) {
         // Make the rename itself durable; a failure here no longer loses data.
@@ -242,6 +470,11 @@ IoResult replaceFile(const std::string& givenPath, mode_t newFileMode, Durabilit
 const FileOps& systemFileOps()
 {
     return kSystemOps;
+}
+
+const FileOps& currentFileOps()
+{
+    return currentOps();
 }
 
 FileOps setFileOpsForTesting(const FileOps& ops)
@@ -334,6 +567,13 @@ IoResult identifyFile(const std::string& path, FileIdentity& out)
 IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size, Durability durability)
 {
     return replaceFile(path, 0666, durability, [data, size](int fd) { return writeAll(fd, data, size); });
+}
+
+IoResult writeNewFile(const std::string& path, const void* data, std::size_t size)
+{
+    return replaceFile(
+        path, 0666, Durability::Synced, [data, size](int fd) { return writeAll(fd, data, size); },
+        ExistingTarget::Keep);
 }
 
 IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size)

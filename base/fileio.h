@@ -30,10 +30,14 @@ struct FileOps {
     // Fails with EEXIST rather than replace the target; EINVAL or ENOSYS
     // where the filesystem or the kernel cannot promise that.
     int (*renameNoReplace)(const char* from, const char* to);
+    int (*flock)(int fd, int operation);
 };
 
 // The real system calls.
 const FileOps& systemFileOps();
+
+// The table in use.
+const FileOps& currentFileOps();
 
 // Replaces the table used by every operation below; returns the previous one.
 // Tests only.
@@ -95,18 +99,41 @@ enum class Durability { Synced, Unsynced };
 // is either the old one or the whole new one, never a part:
 //  - an existing target that cannot be opened for writing fails with nothing
 //    changed (EACCES, EROFS, EISDIR...);
-//  - the bytes go to a hidden temporary file in the target's folder (its name
-//    starts with "." and ends with ".tmp", so it never matches "*.OVD"), which
-//    is written, synced (Synced only) and closed, every step checked, then
-//    renamed over the target; with Synced the folder is synced after that;
-//  - the new file keeps the old one's permission bits;
+//  - the bytes go to a hidden temporary file in the target's folder,
+//    ".lexido-XXXXXXXX.tmp" (short whatever the target's name, and never
+//    matching "*.OVD"), which its writer holds locked (flock) while it bears
+//    that name; it is written, synced (Synced only) and closed, every step
+//    checked, then renamed over the target; with Synced the folder is synced
+//    after that;
+//  - before that, files of the same pattern in the folder that nobody holds
+//    locked, left by writers that were killed, are removed; no other file is
+//    touched;
+//  - the new file keeps the old one's permission bits, its group (and owner
+//    where the system lets us) and its access control list;
 //  - a symbolic link is written through: the file it points to is replaced;
+//    a link that the kernel's protected-symlinks rule forbids following (one
+//    in a sticky, world-writable folder, owned by neither us nor the folder's
+//    owner) is refused with EACCES;
 //  - on any failure the temporary file is removed.
 IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size,
                              Durability durability = Durability::Synced);
 
+// Writes a file that must not exist yet: the bytes go to a temporary file as
+// with writeFileAtomically, which is then linked into place without
+// replacing anything (where hard links are refused, renamed without
+// replacing; where that is unknown too, copied into a file created
+// exclusively). EEXIST when anything bears the name, also a file that
+// appears meanwhile. A writer killed at any point leaves either nothing or
+// the whole file under the name.
+IoResult writeNewFile(const std::string& path, const void* data, std::size_t size);
+
+// Removes from `folder` the temporary files of killed writers: regular files
+// named ".lexido-XXXXXXXX.tmp" that nobody holds locked.
+void removeLeftTemporaryFiles(const std::string& folder);
+
 // Creates or truncates `path` and writes the bytes into it (no temporary file,
-// no sync): for slices of a split, which stand beside their source.
+// no sync): for plain output files, opened by the kernel as given (its
+// protected-symlinks rule applies).
 IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size);
 
 // Reads the whole file into `out` (replacing its content; empty on failure).

@@ -218,7 +218,7 @@ TEST(CopyFile, KeepingAnExistingTargetNeverReplacesAnything)
 
     // A file that appears while the copy is made is kept as well.
     FileOps ops = systemFileOps();
-    ops.renameNoReplace = [](const char*, const char* to) {
+    ops.link = [](const char*, const char* to) {
         writeFile(to, "appeared");
         errno = EEXIST;
         return -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/fileio_detail.h"
 #include "operations/split.h"
 #include "testsupport.h"
 
@@ -430,33 +431,32 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// A file written for the slice `name`: the slice itself, or the temporary
-// file beside it (".name-XXXXXXXX.tmp") that becomes the slice.
-bool isTempFileOf(std::string_view path, const std::string& name)
-{
-    const std::string_view file = path.substr(path.rfind('/') + 1);
-    return file.starts_with("." + name + "-") && endsWith(file, ".tmp");
-}
+// Slices are written in order, each through a temporary file of its own, and
+// after a failure only the failed slice is tried again: the n-th temporary
+// file created (counting from 0) is thus for slice n or, once slice n has
+// failed, for it again.
+int g_tempFilesCreated = 0;
 
-bool isWriteOf(std::string_view path, const std::string& name)
+// Whether this open creates the temporary file of a write of the slice `name`
+// ("1big.txt": slice 1) or of a retry of it.
+bool createsTempFileOf(const char* path, int flags, const std::string& name)
 {
-    return endsWith(path, "/" + name) || isTempFileOf(path, name);
-}
-
-bool plannedToFail(const char* path)
-{
-    return g_plan.failures > 0 && isWriteOf(path, g_plan.name);
+    const std::string_view file = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
+    if (!(flags & O_CREAT) || !detail::isTemporaryFileName(file))
+        return false;
+    return g_tempFilesCreated++ >= std::stoi(name);
 }
 
 int failingOpen(const char* path, int flags, mode_t mode)
 {
-    if (plannedToFail(path) && g_plan.atOpen) {
+    const bool planned = g_plan.failures > 0 && createsTempFileOf(path, flags, g_plan.name);
+    if (planned && g_plan.atOpen) {
         --g_plan.failures;
         errno = ENOSPC;
         return -1;
     }
     const int fd = systemFileOps().open(path, flags, mode);
-    if (fd >= 0 && plannedToFail(path)) {
+    if (fd >= 0 && planned) {
         --g_plan.failures;
         g_failingFd = fd;
     }
@@ -557,6 +557,7 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
         SplitResult result;
         {
             g_plan = c.plan;
+            g_tempFilesCreated = 0;
             test::ScopedFileOps ops(failingOps());
             result = splitTextFile(dir.file("big.txt"), callbacks);
         }
@@ -598,7 +599,7 @@ std::size_t g_faultBytes = 0;
 int faultOpen(const char* path, int flags, mode_t mode)
 {
     const int fd = systemFileOps().open(path, flags, mode);
-    if (fd >= 0 && isTempFileOf(path, g_fault.name)) {
+    if (fd >= 0 && createsTempFileOf(path, flags, g_fault.name)) {
         g_faultFd = fd;
         g_faultBytes = 0;
     }
@@ -699,6 +700,7 @@ TEST(SplitWriteFailure, ASliceThatCannotBeWrittenWholeLeavesNoFragmentAndAnOlder
             SplitResult result;
             {
                 g_fault = {c.slice, c.fault};
+                g_tempFilesCreated = 0;
                 test::ScopedFileOps ops(faultOps());
                 result = splitTextFile(dir.file("big.txt"), callbacks);
             }
@@ -750,6 +752,7 @@ TEST(SplitWriteFailure, EmptySourceWhoseSliceCannotBeCreatedLosesNoLine)
     SplitResult result;
     {
         g_plan = {"0empty.txt", 99, true};
+        g_tempFilesCreated = 0;
         test::ScopedFileOps ops(failingOps());
         result = splitTextFile(dir.file("empty.txt"));
     }
