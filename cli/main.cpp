@@ -480,9 +480,10 @@ const std::array<Command, 9> kCommands = {{
     {"add", "DICT_FILE WORD...", "add lemmata",
      "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
      "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
-     "refused when it is empty, holds a line break, is longer than 255 characters,\n"
-     "equals a lemma already present with case ignored (\"Lemma already\n"
-     "persent\"), or would make the dictionary larger than its file can hold.\n"
+     "refused when it is empty, holds a control character (bytes 0x01-0x1F and\n"
+     "0x7F: tab, line breaks, ESC...), is longer than 255 characters, equals a\n"
+     "lemma already present with case ignored (\"Lemma already persent\"), or\n"
+     "would make the dictionary larger than its file can hold.\n"
      "When any word is refused, nothing is written.\n"
      "\n"
      "Put -- before words that begin with '-'.\n",

@@ -209,7 +209,7 @@ TEST_F(CliTest, AddRefusesBadWordsAndThenWritesNothing)
     const std::vector<Case> cases = {
         {"apple", "Lemma already persent"},   {"", "empty"},
         {"\xE6\x97\xA5", "cannot be stored"}, {"\xC3", "not valid UTF-8"},
-        {"two\nlines", "line break"},         {std::string(256, 'x'), "255"},
+        {"two\nlines", "control characters"}, {std::string(256, 'x'), "255"},
     };
     for (const Case& c : cases) {
         // A good word beside the bad one is not written either.
@@ -352,6 +352,20 @@ TEST_F(CliTest, CheckReportsDuplicatesEmptyLemmataAndDisorder)
         for (const std::string& line : c.lines)
             EXPECT_NE(result.out.find(line), std::string::npos) << line << " in\n" << result.out;
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
+    }
+}
+
+TEST_F(CliTest, AddRefusesControlCharactersAndWritesNothing)
+{
+    makeDictionary("d.OVD", "Apple\r\n");
+    const std::string before = readFile(path("d.OVD"));
+    for (const std::string word : {"\x1B[31mred", "tab\there", "cr\rhere", "bell\x07", "del\x7F", "\x1F"}) {
+        SCOPED_TRACE(word);
+        const RunResult result = run({"add", "d.OVD", "cherry", word});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("\": A lemma cannot contain control characters\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(path("d.OVD")), before);
     }
 }
 
