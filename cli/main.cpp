@@ -184,16 +184,39 @@ int runUnpack(const Invocation& in)
 
 // ---- list ----
 
+// Appends a lemma with every control byte (0x01-0x1F, 0x7F) written as
+// \xHH, so that a stored escape sequence cannot reach the terminal.
+void appendVisible(std::string& out, std::string_view lemma)
+{
+    for (const char c : lemma) {
+        if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escaped;
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
 int runList(const Invocation& in)
 {
     Dictionary dictionary;
     if (!loadDictionary(dictionary, in.args[0]))
         return kExitFailure;
+    // A terminal shows the control bytes a dictionary may hold (from pack or
+    // older versions) escaped; a pipe or a file gets the lemmata unchanged.
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const LemmaList& lemmata = dictionary.lemmata();
     std::string lines;
     lines.reserve(lemmata.textLength());
-    for (std::size_t i = 0; i < lemmata.count(); ++i)
-        lines.append(lemmata.get(i)).push_back('\n');
+    for (std::size_t i = 0; i < lemmata.count(); ++i) {
+        if (terminal)
+            appendVisible(lines, lemmata.get(i));
+        else
+            lines.append(lemmata.get(i));
+        lines.push_back('\n');
+    }
     printOut(cp1252ToUtf8(lines));
     return kExitOk;
 }
@@ -471,7 +494,10 @@ const std::array<Command, 9> kCommands = {{
      1, 2, {}, runUnpack},
     {"list", "DICT_FILE", "list the lemmata, one per line, in UTF-8",
      "Prints the lemmata of DICT_FILE in list order (alphabetical by the collation\n"
-     "of the locale, case ignored), one per line, converted to UTF-8.\n",
+     "of the locale, case ignored), one per line, converted to UTF-8.\n"
+     "On a terminal, a control character in a lemma (bytes 0x01-0x1F and 0x7F,\n"
+     "such as ESC) is shown as \\xHH, e.g. \\x1B; to a pipe or a file the lemmata\n"
+     "are written unchanged.\n",
      1, 1, {}, runList},
     {"create", "DICT_FILE", "create an empty dictionary",
      "Creates DICT_FILE as an empty dictionary. An existing file of that name is\n"

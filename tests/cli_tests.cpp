@@ -1,12 +1,18 @@
 // lexido-cli as its users see it: each test runs the built program in a
 // temporary folder and looks at its exit status, its output and the files.
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/testsupport.h"
@@ -366,6 +372,103 @@ TEST_F(CliTest, AddRefusesControlCharactersAndWritesNothing)
         EXPECT_NE(result.err.find("\": A lemma cannot contain control characters\n"), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(readFile(path("d.OVD")), before);
+    }
+}
+
+// Runs lexido-cli with its standard output on the write end given, reads
+// everything it writes from the read end, and waits for it.
+class CliOutputTest : public CliTest {
+protected:
+    RunResult runWritingTo(const std::vector<std::string>& args, int writeEnd, int readEnd) const
+    {
+        const std::string errPath = m_scratch.file("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
+        posix_spawn_file_actions_addclose(&actions, readEnd);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, m_dir.path().c_str());
+
+        std::vector<std::string> argStrings = {LEXIDO_CLI_PATH};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argStrings)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        RunResult result;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, LEXIDO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        // Only the child holds the write end now: its exit ends the reading
+        // (end of file on a pipe, EIO on a terminal).
+        ::close(writeEnd);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << LEXIDO_CLI_PATH;
+            ::close(readEnd);
+            return result;
+        }
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+            if (got > 0)
+                result.out.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
+        ::close(readEnd);
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+            result.status = WEXITSTATUS(wstatus);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    RunResult runIntoPipe(const std::vector<std::string>& args) const
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        return runWritingTo(args, ends[1], ends[0]);
+    }
+
+    // The terminal passes the bytes through unchanged (no CR added before LF).
+    RunResult runOnTerminal(const std::vector<std::string>& args) const
+    {
+        int master = -1;
+        int slave = -1;
+        struct termios raw;
+        ::memset(&raw, 0, sizeof raw);
+        ::cfmakeraw(&raw);
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        return runWritingTo(args, slave, master);
+    }
+};
+
+TEST_F(CliOutputTest, ListEscapesControlBytesOnATerminalOnly)
+{
+    // Lemmata such as pack or older versions may have stored.
+    makeDictionary("d.OVD", "a\x1B[31mb\r\nc\td\r\ne\x7F\r\nf\x01g\r\n\xFCr\r\n");
+    struct Case {
+        bool terminal;
+        std::string lemmata;
+    };
+    const Case cases[] = {
+        {false, "a\x1B[31mb\nc\td\ne\x7F\nf\x01g\n\xC3\xBCr\n"},
+        {true, "a\\x1B[31mb\nc\\x09d\ne\\x7F\nf\\x01g\n\xC3\xBCr\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal ? "terminal" : "pipe");
+        const RunResult result = c.terminal ? runOnTerminal({"list", "d.OVD"}) : runIntoPipe({"list", "d.OVD"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.lemmata);
     }
 }
 
