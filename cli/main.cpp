@@ -169,6 +169,14 @@ int runPack(const Invocation& in)
 
 int runUnpack(const Invocation& in)
 {
+    // Writing the text over its own dictionary, under any name, would lose it.
+    if (in.args.size() == 2) {
+        FileIdentity dictionary;
+        FileIdentity out;
+        if (identifyFile(in.args[0], dictionary) && identifyFile(in.args[1], out) && dictionary.device == out.device &&
+            dictionary.inode == out.inode)
+            return fail("'" + in.args[1] + "' and '" + in.args[0] + "' are the same file; nothing was written");
+    }
     const std::optional<std::string_view> text = unpackDictionary(in.args[0]);
     if (!text)
         return kExitFailure;
@@ -176,8 +184,10 @@ int runUnpack(const Invocation& in)
         printOut(*text);
         return kExitOk;
     }
+    // A plain file is opened by the kernel, never through a link resolved
+    // here: the kernel's rules for links in shared folders apply.
     const std::string& outPath = in.args[1];
-    if (const IoResult written = writeFileAtomically(outPath, text->data(), text->size()); !written)
+    if (const IoResult written = writeFilePlain(outPath, text->data(), text->size()); !written)
         return failFile(outPath, written.error);
     return kExitOk;
 }
@@ -490,6 +500,8 @@ const std::array<Command, 9> kCommands = {{
     {"unpack", "DICT_FILE [OUT_FILE]", "write the text stored in a dictionary",
      "Writes the text stored in DICT_FILE byte for byte (Windows-1252, every lemma\n"
      "followed by CR LF) to OUT_FILE, or to standard output without OUT_FILE.\n"
+     "OUT_FILE is created or overwritten; when it is the same file as DICT_FILE\n"
+     "(under another name or through a link), nothing is written.\n"
      "A damaged file is reported with the reader's message.\n",
      1, 2, {}, runUnpack},
     {"list", "DICT_FILE", "list the lemmata, one per line, in UTF-8",

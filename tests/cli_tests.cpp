@@ -472,5 +472,44 @@ TEST_F(CliOutputTest, ListEscapesControlBytesOnATerminalOnly)
     }
 }
 
+TEST_F(CliTest, UnpackWritesThroughALinkToAFileOfOurs)
+{
+    makeDictionary("d.OVD", "Apple\r\nbanana\r\n");
+    writeFile(path("target.txt"), "an older and longer text, to be replaced whole");
+    ASSERT_EQ(::symlink("target.txt", path("out.txt").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path("target.txt").c_str(), &before), 0);
+
+    const RunResult result = run({"unpack", "d.OVD", "out.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(path("target.txt")), "Apple\r\nbanana\r\n");
+    struct stat link;
+    ASSERT_EQ(::lstat(path("out.txt").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays";
+    struct stat after;
+    ASSERT_EQ(::stat(path("target.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself is written, not replaced by another";
+}
+
+TEST_F(CliTest, UnpackRefusesToWriteOverItsOwnDictionary)
+{
+    makeDictionary("d.OVD", "Apple\r\nbanana\r\n");
+    const std::string packed = readFile(path("d.OVD"));
+    ASSERT_EQ(::symlink("d.OVD", path("link.OVD").c_str()), 0);
+    ASSERT_EQ(::link(path("d.OVD").c_str(), path("hard.OVD").c_str()), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"d.OVD", "d.OVD"},    {"d.OVD", "./d.OVD"},  {"d.OVD", path("d.OVD")},
+        {"d.OVD", "link.OVD"}, {"link.OVD", "d.OVD"}, {"d.OVD", "hard.OVD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        const RunResult result = run({"unpack", c[0], c[1]});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "lexido-cli: '" + c[1] + "' and '" + c[0] + "' are the same file; nothing was written\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(path("d.OVD")), packed);
+    }
+}
+
 } // namespace
 } // namespace lexido::test
