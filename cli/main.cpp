@@ -169,6 +169,14 @@ int runPack(const Invocation& in)
 
 int runUnpack(const Invocation& in)
 {
+    // Writing the text over its own dictionary, under any name, would lose it.
+    if (in.args.size() == 2) {
+        FileIdentity dictionary;
+        FileIdentity out;
+        if (identifyFile(in.args[0], dictionary) && identifyFile(in.args[1], out) && dictionary.device == out.device &&
+            dictionary.inode == out.inode)
+            return fail("'" + in.args[1] + "' and '" + in.args[0] + "' are the same file; nothing was written");
+    }
     const std::optional<std::string_view> text = unpackDictionary(in.args[0]);
     if (!text)
         return kExitFailure;
@@ -176,24 +184,49 @@ int runUnpack(const Invocation& in)
         printOut(*text);
         return kExitOk;
     }
+    // A plain file is opened by the kernel, never through a link resolved
+    // here: the kernel's rules for links in shared folders apply.
     const std::string& outPath = in.args[1];
-    if (const IoResult written = writeFileAtomically(outPath, text->data(), text->size()); !written)
+    if (const IoResult written = writeFilePlain(outPath, text->data(), text->size()); !written)
         return failFile(outPath, written.error);
     return kExitOk;
 }
 
 // ---- list ----
 
+// Appends a lemma with every control byte (0x01-0x1F, 0x7F) written as
+// \xHH, so that a stored escape sequence cannot reach the terminal.
+void appendVisible(std::string& out, std::string_view lemma)
+{
+    for (const char c : lemma) {
+        if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escaped;
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
 int runList(const Invocation& in)
 {
     Dictionary dictionary;
     if (!loadDictionary(dictionary, in.args[0]))
         return kExitFailure;
+    // A terminal shows the control bytes a dictionary may hold (from pack or
+    // older versions) escaped; a pipe or a file gets the lemmata unchanged.
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     const LemmaList& lemmata = dictionary.lemmata();
     std::string lines;
     lines.reserve(lemmata.textLength());
-    for (std::size_t i = 0; i < lemmata.count(); ++i)
-        lines.append(lemmata.get(i)).push_back('\n');
+    for (std::size_t i = 0; i < lemmata.count(); ++i) {
+        if (terminal)
+            appendVisible(lines, lemmata.get(i));
+        else
+            lines.append(lemmata.get(i));
+        lines.push_back('\n');
+    }
     printOut(cp1252ToUtf8(lines));
     return kExitOk;
 }
@@ -467,11 +500,16 @@ const std::array<Command, 9> kCommands = {{
     {"unpack", "DICT_FILE [OUT_FILE]", "write the text stored in a dictionary",
      "Writes the text stored in DICT_FILE byte for byte (Windows-1252, every lemma\n"
      "followed by CR LF) to OUT_FILE, or to standard output without OUT_FILE.\n"
+     "OUT_FILE is created or overwritten; when it is the same file as DICT_FILE\n"
+     "(under another name or through a link), nothing is written.\n"
      "A damaged file is reported with the reader's message.\n",
      1, 2, {}, runUnpack},
     {"list", "DICT_FILE", "list the lemmata, one per line, in UTF-8",
      "Prints the lemmata of DICT_FILE in list order (alphabetical by the collation\n"
-     "of the locale, case ignored), one per line, converted to UTF-8.\n",
+     "of the locale, case ignored), one per line, converted to UTF-8.\n"
+     "On a terminal, a control character in a lemma (bytes 0x01-0x1F and 0x7F,\n"
+     "such as ESC) is shown as \\xHH, e.g. \\x1B; to a pipe or a file the lemmata\n"
+     "are written unchanged.\n",
      1, 1, {}, runList},
     {"create", "DICT_FILE", "create an empty dictionary",
      "Creates DICT_FILE as an empty dictionary. An existing file of that name is\n"
@@ -480,9 +518,10 @@ const std::array<Command, 9> kCommands = {{
     {"add", "DICT_FILE WORD...", "add lemmata",
      "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
      "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
-     "refused when it is empty, holds a line break, is longer than 255 characters,\n"
-     "equals a lemma already present with case ignored (\"Lemma already\n"
-     "persent\"), or would make the dictionary larger than its file can hold.\n"
+     "refused when it is empty, holds a control character (bytes 0x01-0x1F and\n"
+     "0x7F: tab, line breaks, ESC...), is longer than 255 characters, equals a\n"
+     "lemma already present with case ignored (\"Lemma already persent\"), or\n"
+     "would make the dictionary larger than its file can hold.\n"
      "When any word is refused, nothing is written.\n"
      "\n"
      "Put -- before words that begin with '-'.\n",

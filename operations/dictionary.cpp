@@ -19,17 +19,22 @@ TypedLemma typedLemma(std::string_view utf8)
         result.status = TypedLemma::Status::Empty;
         return result;
     }
+    // A lemma is one line of the dictionary's text, shown as it is: a line
+    // break would split it, a tab or an escape sequence would reach the
+    // screens that print it. A byte below 0x80 is that character in UTF-8
+    // whatever surrounds it, so the bytes typed can be looked at directly.
+    for (const char c : utf8) {
+        if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) {
+            result.status = TypedLemma::Status::Invalid;
+            result.problem = "A lemma cannot contain control characters";
+            return result;
+        }
+    }
+    // The conversion refuses a NUL, which would end the whole text there.
     Cp1252Conversion converted = utf8ToCp1252(utf8);
     if (!converted.ok) {
         result.status = TypedLemma::Status::Invalid;
         result.problem = describeCp1252Failure(converted);
-        return result;
-    }
-    // A lemma is one line of the dictionary's text: a line break inside it
-    // would split it, a NUL would end the whole text there.
-    if (converted.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-        result.status = TypedLemma::Status::Invalid;
-        result.problem = "A lemma cannot hold a line break.";
         return result;
     }
     if (converted.text.size() > kMaxTypedLemmaLength) {

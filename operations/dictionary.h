@@ -51,8 +51,10 @@ struct TypedLemma {
 };
 
 // A lemma as the user typed it (UTF-8): not empty, at most 255 characters,
-// no line break or NUL (either would cut the lemma in two in the file), and
-// nothing that Windows-1252 cannot hold.
+// no control character (0x01-0x1F and 0x7F: a line break would cut the lemma
+// in two in the file, an escape would reach a terminal), no NUL, and nothing
+// that Windows-1252 cannot hold. A control character is refused with the
+// problem "A lemma cannot contain control characters".
 TypedLemma typedLemma(std::string_view utf8);
 
 // ---- Results ----

@@ -1,12 +1,18 @@
 // lexido-cli as its users see it: each test runs the built program in a
 // temporary folder and looks at its exit status, its output and the files.
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/testsupport.h"
@@ -209,7 +215,7 @@ TEST_F(CliTest, AddRefusesBadWordsAndThenWritesNothing)
     const std::vector<Case> cases = {
         {"apple", "Lemma already persent"},   {"", "empty"},
         {"\xE6\x97\xA5", "cannot be stored"}, {"\xC3", "not valid UTF-8"},
-        {"two\nlines", "line break"},         {std::string(256, 'x'), "255"},
+        {"two\nlines", "control characters"}, {std::string(256, 'x'), "255"},
     };
     for (const Case& c : cases) {
         // A good word beside the bad one is not written either.
@@ -352,6 +358,156 @@ TEST_F(CliTest, CheckReportsDuplicatesEmptyLemmataAndDisorder)
         for (const std::string& line : c.lines)
             EXPECT_NE(result.out.find(line), std::string::npos) << line << " in\n" << result.out;
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
+    }
+}
+
+TEST_F(CliTest, AddRefusesControlCharactersAndWritesNothing)
+{
+    makeDictionary("d.OVD", "Apple\r\n");
+    const std::string before = readFile(path("d.OVD"));
+    for (const std::string word : {"\x1B[31mred", "tab\there", "cr\rhere", "bell\x07", "del\x7F", "\x1F"}) {
+        SCOPED_TRACE(word);
+        const RunResult result = run({"add", "d.OVD", "cherry", word});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("\": A lemma cannot contain control characters\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(path("d.OVD")), before);
+    }
+}
+
+// Runs lexido-cli with its standard output on the write end given, reads
+// everything it writes from the read end, and waits for it.
+class CliOutputTest : public CliTest {
+protected:
+    RunResult runWritingTo(const std::vector<std::string>& args, int writeEnd, int readEnd) const
+    {
+        const std::string errPath = m_scratch.file("stderr");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd, 1);
+        posix_spawn_file_actions_addclose(&actions, readEnd);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, m_dir.path().c_str());
+
+        std::vector<std::string> argStrings = {LEXIDO_CLI_PATH};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argStrings)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+
+        RunResult result;
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, LEXIDO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        // Only the child holds the write end now: its exit ends the reading
+        // (end of file on a pipe, EIO on a terminal).
+        ::close(writeEnd);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << LEXIDO_CLI_PATH;
+            ::close(readEnd);
+            return result;
+        }
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+            if (got > 0)
+                result.out.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                break;
+        }
+        ::close(readEnd);
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+            result.status = WEXITSTATUS(wstatus);
+        result.err = readFile(errPath);
+        return result;
+    }
+
+    RunResult runIntoPipe(const std::vector<std::string>& args) const
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        return runWritingTo(args, ends[1], ends[0]);
+    }
+
+    // The terminal passes the bytes through unchanged (no CR added before LF).
+    RunResult runOnTerminal(const std::vector<std::string>& args) const
+    {
+        int master = -1;
+        int slave = -1;
+        struct termios raw;
+        ::memset(&raw, 0, sizeof raw);
+        ::cfmakeraw(&raw);
+        if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+        return runWritingTo(args, slave, master);
+    }
+};
+
+TEST_F(CliOutputTest, ListEscapesControlBytesOnATerminalOnly)
+{
+    // Lemmata such as pack or older versions may have stored.
+    makeDictionary("d.OVD", "a\x1B[31mb\r\nc\td\r\ne\x7F\r\nf\x01g\r\n\xFCr\r\n");
+    struct Case {
+        bool terminal;
+        std::string lemmata;
+    };
+    const Case cases[] = {
+        {false, "a\x1B[31mb\nc\td\ne\x7F\nf\x01g\n\xC3\xBCr\n"},
+        {true, "a\\x1B[31mb\nc\\x09d\ne\\x7F\nf\\x01g\n\xC3\xBCr\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terminal ? "terminal" : "pipe");
+        const RunResult result = c.terminal ? runOnTerminal({"list", "d.OVD"}) : runIntoPipe({"list", "d.OVD"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.lemmata);
+    }
+}
+
+TEST_F(CliTest, UnpackWritesThroughALinkToAFileOfOurs)
+{
+    makeDictionary("d.OVD", "Apple\r\nbanana\r\n");
+    writeFile(path("target.txt"), "an older and longer text, to be replaced whole");
+    ASSERT_EQ(::symlink("target.txt", path("out.txt").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path("target.txt").c_str(), &before), 0);
+
+    const RunResult result = run({"unpack", "d.OVD", "out.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(path("target.txt")), "Apple\r\nbanana\r\n");
+    struct stat link;
+    ASSERT_EQ(::lstat(path("out.txt").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays";
+    struct stat after;
+    ASSERT_EQ(::stat(path("target.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file itself is written, not replaced by another";
+}
+
+TEST_F(CliTest, UnpackRefusesToWriteOverItsOwnDictionary)
+{
+    makeDictionary("d.OVD", "Apple\r\nbanana\r\n");
+    const std::string packed = readFile(path("d.OVD"));
+    ASSERT_EQ(::symlink("d.OVD", path("link.OVD").c_str()), 0);
+    ASSERT_EQ(::link(path("d.OVD").c_str(), path("hard.OVD").c_str()), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"d.OVD", "d.OVD"},    {"d.OVD", "./d.OVD"},  {"d.OVD", path("d.OVD")},
+        {"d.OVD", "link.OVD"}, {"link.OVD", "d.OVD"}, {"d.OVD", "hard.OVD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0] + " " + c[1]);
+        const RunResult result = run({"unpack", c[0], c[1]});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "lexido-cli: '" + c[1] + "' and '" + c[0] + "' are the same file; nothing was written\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(readFile(path("d.OVD")), packed);
     }
 }
 

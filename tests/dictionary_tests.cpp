@@ -308,8 +308,8 @@ TEST(TypedLemma, RefusesWhatALemmaCannotBe)
     const Case cases[] = {
         {"", TypedLemma::Status::Empty, ""},
         {"caf\xC3\xA9", TypedLemma::Status::Ok, "caf\xE9"},
-        {"two\nlines", TypedLemma::Status::Invalid, "A lemma cannot hold a line break."},
-        {"cr\rhere", TypedLemma::Status::Invalid, "A lemma cannot hold a line break."},
+        {"two\nlines", TypedLemma::Status::Invalid, "A lemma cannot contain control characters"},
+        {"cr\rhere", TypedLemma::Status::Invalid, "A lemma cannot contain control characters"},
         {std::string("nul\0x", 5), TypedLemma::Status::Invalid,
          describeCp1252Failure(utf8ToCp1252(std::string("nul\0x", 5)))},
         {std::string(255, 'x'), TypedLemma::Status::Ok, std::string(255, 'x')},
@@ -350,6 +350,36 @@ TEST_F(DictionaryTest, MergeSourcesLoadOrSayWhyNot)
         EXPECT_EQ(source.text, c.text);
     }
     EXPECT_EQ(newSizeText(1234), "New size is 1234 words");
+}
+
+TEST(TypedLemma, RefusesEveryControlCharacterAndOnlyThose)
+{
+    const std::string kRefusal = "A lemma cannot contain control characters";
+    for (int byte = 0x01; byte <= 0x7F; ++byte) {
+        const std::string typed = std::string("a") + static_cast<char>(byte) + "b";
+        SCOPED_TRACE(byte);
+        const TypedLemma lemma = typedLemma(typed);
+        if (byte <= 0x1F || byte == 0x7F) {
+            EXPECT_EQ(lemma.status, TypedLemma::Status::Invalid);
+            EXPECT_EQ(lemma.problem, kRefusal);
+        } else {
+            EXPECT_TRUE(lemma.ok());
+            EXPECT_EQ(lemma.text, typed);
+        }
+    }
+
+    // Whatever else is wrong with the text, the control character is named.
+    const std::string cases[] = {
+        "\xE6\x97\xA5\t",                      // not Windows-1252
+        "\xC3\x1B",                            // not UTF-8
+        std::string(300, 'x') + "\x1B[2J\r\n", // too long
+    };
+    for (const std::string& typed : cases) {
+        SCOPED_TRACE(typed);
+        const TypedLemma lemma = typedLemma(typed);
+        EXPECT_EQ(lemma.status, TypedLemma::Status::Invalid);
+        EXPECT_EQ(lemma.problem, kRefusal);
+    }
 }
 
 } // namespace

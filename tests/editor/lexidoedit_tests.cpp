@@ -345,7 +345,7 @@ TEST_F(LexidoEditTest, AddPutsNewLemmaInPlaceOrRefusesIt)
         {"line break",
          QStringLiteral("a\nb"),
          {"Apple", "banana", "cherry"},
-         QStringLiteral("A lemma cannot hold a line break."),
+         QStringLiteral("A lemma cannot contain control characters"),
          false},
     };
     for (const Case& c : cases) {
@@ -465,6 +465,38 @@ TEST_F(LexidoEditTest, ModifyReplacesTheSelectedLemmaOrRefusesTheNewText)
             EXPECT_EQ(edit.selectedIndex(), -1);
         else
             EXPECT_EQ(selectedLemma(), "house");
+    }
+}
+
+TEST_F(LexidoEditTest, AddAndModifyRefuseControlCharactersWithThePlainBox)
+{
+    const QString typedTexts[] = {
+        QStringLiteral("\x1B[31mred"), QStringLiteral("tab\there"), QStringLiteral("cr\rhere"),
+        QStringLiteral("del\x7F"),     QStringLiteral("\x01"),
+    };
+    for (const bool modify : {false, true}) {
+        for (const QString& typed : typedTexts) {
+            SCOPED_TRACE((modify ? "Modify: " : "Add: ") + typed.toStdString());
+            load("apple\r\nhouse\r\n");
+            setUnsaved(false);
+            selectLemma("house");
+            script.clear();
+            script.answerInput(typed);
+            if (modify)
+                edit.ModifyButtonClick();
+            else
+                edit.AddButtonClick();
+
+            ASSERT_EQ(script.shown().size(), 2u);
+            const ShownDialog& refusal = script.shown()[1];
+            EXPECT_EQ(refusal.kind, ShownDialog::Kind::Message);
+            EXPECT_EQ(refusal.icon, DialogIcon::None);
+            EXPECT_EQ(refusal.caption, platform::applicationTitle());
+            EXPECT_EQ(refusal.text, QStringLiteral("A lemma cannot contain control characters"));
+            EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "house"}));
+            EXPECT_FALSE(edit.unsavedChanges());
+            EXPECT_EQ(selectedLemma(), "house");
+        }
     }
 }
 
