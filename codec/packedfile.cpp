@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/fileio.h"
 #include "base/lines.h"
@@ -475,11 +473,9 @@ bool unpackPackedBytesReference(const std::uint8_t* data, std::size_t size, char
 
 bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity)
 {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    InputFile input;
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!input.open(fileName) || ::fstat(input.fd(), &st) != 0) {
         showMessage(cannotOpenMessage(fileName));
         return false;
     }
@@ -497,11 +493,16 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
         if (used == file.size())
             file.resize(std::min(useful, file.size() * 2));
         std::size_t got = 0;
-        if (!readSome(fd, file.data() + used, file.size() - used, got) || got == 0)
-            break; // a read error ends the data: what follows reads as 0xFF
+        if (!input.read(file.data() + used, file.size() - used, got)) {
+            // The rest of the file is unknown: reading on as if it ended here
+            // could give another text.
+            showMessage(cannotOpenMessage(fileName));
+            return false;
+        }
+        if (got == 0)
+            break;
         used += got;
     }
-    ::close(fd);
     std::size_t length = 0;
     std::string message;
     if (!unpackPackedBytes(file.data(), used, buffer, capacity, length, message)) {

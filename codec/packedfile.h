@@ -71,6 +71,8 @@ std::string describePackFailure(const PackResult& result, const std::string& fil
 // buffer[capacity]. A file whose count is negative or does not fit the buffer,
 // one shorter than its 12-byte header, and one whose text holds a NUL are
 // refused as not valid.
+// A file that cannot be read to its end (a read error part-way) is refused as
+// one that cannot be opened, never read as if it ended there.
 bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity);
 
 // The same over bytes already in memory. On failure `message` receives the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -414,6 +415,51 @@ TEST(PackedFile, FastAndReferenceReadersAgreeOnDamagedFiles)
             }
             unpackBoth(bad, 1 + rng() % 600);
         }
+    }
+}
+
+namespace {
+
+// Bytes that reads may still deliver before one fails with EIO.
+std::size_t g_readBudget = 0;
+
+ssize_t readFailingPartWay(int fd, void* buffer, std::size_t size)
+{
+    if (g_readBudget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t n = ::read(fd, buffer, std::min(size, g_readBudget));
+    if (n > 0)
+        g_readBudget -= static_cast<std::size_t>(n);
+    return n;
+}
+
+} // namespace
+
+TEST(PackedFile, ReadErrorPartWayIsARefusalNeverAnotherText)
+{
+    // Read as far as 17 of its 18 bytes, with 0xFF after them, the file
+    // gives "ccacc".
+    const std::string file = asString(encode("ccaca"));
+    ASSERT_EQ(file.size(), 18u);
+    ASSERT_EQ(unpackBoth(file.substr(0, 17)).text, "ccacc");
+
+    lexido::test::TempDir dir;
+    const std::string path = dir.file("d.OVD");
+    lexido::test::writeFile(path, file);
+    FileOps ops = systemFileOps();
+    ops.read = readFailingPartWay;
+    for (const std::size_t budget : {0, 5, 12, 17, 18}) {
+        SCOPED_TRACE("error after " + std::to_string(budget) + " bytes");
+        lexido::test::MessageRecorder recorder;
+        std::vector<char> buffer(64, 'x');
+        {
+            lexido::test::ScopedFileOps scoped(ops);
+            g_readBudget = budget;
+            EXPECT_FALSE(UnpackTextFile(path, buffer.data(), buffer.size()));
+        }
+        EXPECT_EQ(recorder.messages(), std::vector<std::string>{cannotOpenMessage(path)});
     }
 }
 
