@@ -156,13 +156,35 @@ constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // ---- pack ----
 
+// Reading TEXT_FILE goes block by block: it stops at the first NUL, which ends
+// the text, and as soon as the text is longer than a dictionary can hold, so
+// that a huge file or an endless device never fills the memory.
+constexpr std::size_t kPackBlockSize = 65536;
+
 int runPack(const Invocation& in)
 {
     const std::string& textPath = in.args[0];
-    std::string raw;
-    if (const IoResult read = readWholeFile(textPath, raw); !read)
-        return failFile(textPath, read.error);
-    return saveDictionary(in.args[1], textUpToNul(raw)) ? kExitOk : kExitFailure;
+    const std::string& dictPath = in.args[1];
+    InputFile source;
+    if (const IoResult opened = source.open(textPath); !opened)
+        return failFile(textPath, opened.error);
+    std::string text;
+    std::vector<char> block(kPackBlockSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const IoResult read = source.read(block.data(), block.size(), got); !read)
+            return failFile(textPath, read.error);
+        const std::string_view piece = textUpToNul(std::string_view(block.data(), got));
+        text.append(piece.substr(0, kMaxTextLength + 1 - text.size()));
+        if (text.size() > kMaxTextLength) {
+            PackResult tooLong;
+            tooLong.status = PackStatus::TooLong;
+            return fail(describePackFailure(tooLong, dictPath));
+        }
+        if (got == 0 || piece.size() < got)
+            break;
+    }
+    return saveDictionary(dictPath, text) ? kExitOk : kExitFailure;
 }
 
 // ---- unpack ----
@@ -458,7 +480,9 @@ const std::array<Command, 9> kCommands = {{
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
      "whole or not at all. A text longer than 499,999 characters, or one that uses\n"
-     "all 255 non-NUL byte values, cannot be stored and is refused.\n"
+     "all 255 non-NUL byte values, cannot be stored and is refused. TEXT_FILE is\n"
+     "read no further than its first NUL byte, nor past the longest text a\n"
+     "dictionary can hold.\n"
      "\n"
      "A low-level command: the text should be a word list in Windows-1252 with\n"
      "every lemma followed by CR LF, sorted. To build a dictionary from free text,\n"
