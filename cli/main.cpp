@@ -427,12 +427,13 @@ std::size_t distinctByteValues(std::string_view text)
 int runCheck(const Invocation& in)
 {
     const std::string& path = in.args[0];
-    const std::optional<std::string_view> text = unpackDictionary(path);
-    if (!text)
+    UnpackDetails details;
+    if (!UnpackTextFile(path, decodeBuffer(), kDecodeBufferSize, details))
         return kExitFailure;
+    const std::string_view text(decodeBuffer(), details.length);
 
     // Empty lemmata and order, as stored (line numbers count from 1).
-    const std::vector<std::string_view> stored = splitLines(*text);
+    const std::vector<std::string_view> stored = splitLines(text);
     std::vector<std::string> empty;
     std::vector<std::string> outOfOrder;
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -445,7 +446,7 @@ int runCheck(const Invocation& in)
 
     // Duplicates: equal neighbours once sorted, empty lemmata counted above.
     LemmaList sorted;
-    sorted.setText(*text);
+    sorted.setText(text);
     std::vector<std::string> duplicates;
     for (std::size_t i = 1; i < sorted.count(); ++i) {
         const std::string_view previous = sorted.get(i - 1);
@@ -456,13 +457,17 @@ int runCheck(const Invocation& in)
 
     printOut(path + "\n");
     printOut("  lemmata: " + std::to_string(stored.size()) + "\n");
-    printOut("  characters: " + share(text->size(), kMaxTextLength) + "\n");
-    printOut("  distinct byte values: " + share(distinctByteValues(*text), kMaxDistinctBytes) + "\n");
+    printOut("  characters: " + share(text.size(), kMaxTextLength) + "\n");
+    printOut("  distinct byte values: " + share(distinctByteValues(text), kMaxDistinctBytes) + "\n");
     reportFindings("duplicate lemmata (case ignored)", duplicates);
     reportFindings("empty lemmata", empty);
     reportFindings("lemmata out of order", outOfOrder);
+    // A file that reads but is not what the writer makes of its text: some
+    // bytes were changed, and the text may not be the one that was saved.
+    if (details.damaged)
+        printOut("  damaged: its bytes are not what Lexido writes for its text\n");
 
-    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size();
+    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size() + (details.damaged ? 1 : 0);
     if (problems > 0)
         return fail(path + ": " + std::to_string(problems) + " problem(s) found");
     printOut("  no problems found\n");
@@ -543,7 +548,10 @@ const std::array<Command, 9> kCommands = {{
      "Reads DICT_FILE and reports the number of lemmata, the characters used\n"
      "against the limit of 499,999, the distinct byte values against the limit of\n"
      "254, and any duplicate lemmata (equal with case ignored), empty lemmata and\n"
-     "lemmata stored out of order. Exits with status 1 when it finds a problem.\n",
+     "lemmata stored out of order. A file that reads but whose bytes are not what\n"
+     "Lexido writes for its text is reported as damaged: some of its bytes were\n"
+     "changed, and its text may not be the one that was saved. Exits with status 1\n"
+     "when it finds a problem.\n",
      1, 1, {}, runCheck},
 }};
 // clang-format on

@@ -421,5 +421,47 @@ TEST_F(CliTest, CheckReportsDuplicatesEmptyLemmataAndDisorder)
     }
 }
 
+TEST_F(CliTest, CheckCountsAFileThatReadsButIsDamagedAsAProblem)
+{
+    const auto packed = [](std::string_view text) {
+        std::vector<std::uint8_t> file;
+        encodePackedText(text, file);
+        return std::string(file.begin(), file.end());
+    };
+    const std::string good = packed("apple\r\nbanana\r\n");
+    std::string fillBitSet = packed("abc\r\n"); // its last byte holds six 0 fill bits
+    fillBitSet.back() = '\x01';
+    std::string reservedSet = good;
+    reservedSet[8] = '\x7F';
+    struct Case {
+        const char* name;
+        std::string file;
+        bool damaged;
+        int problems;
+    };
+    const std::vector<Case> cases = {
+        {"the writer's file", good, false, 0},
+        {"reserved bytes set", reservedSet, false, 0},
+        {"a byte after the stream", good + 'x', true, 1},
+        {"a fill bit set", fillBitSet, true, 1},
+        {"damaged and out of order", packed("b\r\na\r\n") + '\0', true, 2},
+    };
+    const std::string damagedLine = "\n  damaged: its bytes are not what Lexido writes for its text\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("d.OVD"), c.file);
+        const RunResult result = run({"check", "d.OVD"});
+        EXPECT_EQ(result.out.find(damagedLine) != std::string::npos, c.damaged) << result.out;
+        if (c.problems == 0) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_NE(result.out.find("\n  no problems found\n"), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "lexido-cli: d.OVD: " + std::to_string(c.problems) + " problem(s) found\n");
+        }
+    }
+    EXPECT_NE(run({"help", "check"}).out.find("damaged"), std::string::npos);
+}
+
 } // namespace
 } // namespace lexido::test
