@@ -156,13 +156,35 @@ constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // ---- pack ----
 
+// Reading TEXT_FILE goes block by block: it stops at the first NUL, which ends
+// the text, and as soon as the text is longer than a dictionary can hold, so
+// that a huge file or an endless device never fills the memory.
+constexpr std::size_t kPackBlockSize = 65536;
+
 int runPack(const Invocation& in)
 {
     const std::string& textPath = in.args[0];
-    std::string raw;
-    if (const IoResult read = readWholeFile(textPath, raw); !read)
-        return failFile(textPath, read.error);
-    return saveDictionary(in.args[1], textUpToNul(raw)) ? kExitOk : kExitFailure;
+    const std::string& dictPath = in.args[1];
+    InputFile source;
+    if (const IoResult opened = source.open(textPath); !opened)
+        return failFile(textPath, opened.error);
+    std::string text;
+    std::vector<char> block(kPackBlockSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const IoResult read = source.read(block.data(), block.size(), got); !read)
+            return failFile(textPath, read.error);
+        const std::string_view piece = textUpToNul(std::string_view(block.data(), got));
+        text.append(piece.substr(0, kMaxTextLength + 1 - text.size()));
+        if (text.size() > kMaxTextLength) {
+            PackResult tooLong;
+            tooLong.status = PackStatus::TooLong;
+            return fail(describePackFailure(tooLong, dictPath));
+        }
+        if (got == 0 || piece.size() < got)
+            break;
+    }
+    return saveDictionary(dictPath, text) ? kExitOk : kExitFailure;
 }
 
 // ---- unpack ----
@@ -438,12 +460,13 @@ std::size_t distinctByteValues(std::string_view text)
 int runCheck(const Invocation& in)
 {
     const std::string& path = in.args[0];
-    const std::optional<std::string_view> text = unpackDictionary(path);
-    if (!text)
+    UnpackDetails details;
+    if (!UnpackTextFile(path, decodeBuffer(), kDecodeBufferSize, details))
         return kExitFailure;
+    const std::string_view text(decodeBuffer(), details.length);
 
     // Empty lemmata and order, as stored (line numbers count from 1).
-    const std::vector<std::string_view> stored = splitLines(*text);
+    const std::vector<std::string_view> stored = splitLines(text);
     std::vector<std::string> empty;
     std::vector<std::string> outOfOrder;
     for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -456,7 +479,7 @@ int runCheck(const Invocation& in)
 
     // Duplicates: equal neighbours once sorted, empty lemmata counted above.
     LemmaList sorted;
-    sorted.setText(*text);
+    sorted.setText(text);
     std::vector<std::string> duplicates;
     for (std::size_t i = 1; i < sorted.count(); ++i) {
         const std::string_view previous = sorted.get(i - 1);
@@ -467,13 +490,17 @@ int runCheck(const Invocation& in)
 
     printOut(path + "\n");
     printOut("  lemmata: " + std::to_string(stored.size()) + "\n");
-    printOut("  characters: " + share(text->size(), kMaxTextLength) + "\n");
-    printOut("  distinct byte values: " + share(distinctByteValues(*text), kMaxDistinctBytes) + "\n");
+    printOut("  characters: " + share(text.size(), kMaxTextLength) + "\n");
+    printOut("  distinct byte values: " + share(distinctByteValues(text), kMaxDistinctBytes) + "\n");
     reportFindings("duplicate lemmata (case ignored)", duplicates);
     reportFindings("empty lemmata", empty);
     reportFindings("lemmata out of order", outOfOrder);
+    // A file that reads but is not what the writer makes of its text: some
+    // bytes were changed, and the text may not be the one that was saved.
+    if (details.damaged)
+        printOut("  damaged: its bytes are not what Lexido writes for its text\n");
 
-    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size();
+    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size() + (details.damaged ? 1 : 0);
     if (problems > 0)
         return fail(path + ": " + std::to_string(problems) + " problem(s) found");
     printOut("  no problems found\n");
@@ -491,7 +518,9 @@ const std::array<Command, 9> kCommands = {{
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
      "whole or not at all. A text longer than 499,999 characters, or one that uses\n"
-     "all 255 non-NUL byte values, cannot be stored and is refused.\n"
+     "all 255 non-NUL byte values, cannot be stored and is refused. TEXT_FILE is\n"
+     "read no further than its first NUL byte, nor past the longest text a\n"
+     "dictionary can hold.\n"
      "\n"
      "A low-level command: the text should be a word list in Windows-1252 with\n"
      "every lemma followed by CR LF, sorted. To build a dictionary from free text,\n"
@@ -558,7 +587,10 @@ const std::array<Command, 9> kCommands = {{
      "Reads DICT_FILE and reports the number of lemmata, the characters used\n"
      "against the limit of 499,999, the distinct byte values against the limit of\n"
      "254, and any duplicate lemmata (equal with case ignored), empty lemmata and\n"
-     "lemmata stored out of order. Exits with status 1 when it finds a problem.\n",
+     "lemmata stored out of order. A file that reads but whose bytes are not what\n"
+     "Lexido writes for its text is reported as damaged: some of its bytes were\n"
+     "changed, and its text may not be the one that was saved. Exits with status 1\n"
+     "when it finds a problem.\n",
      1, 1, {}, runCheck},
 }};
 // clang-format on

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "base/contenthash.h"
 #include "base/fileio.h"
 #include "base/lines.h"
 #include "base/messages.h"
@@ -59,22 +58,23 @@ PackStatus checkCounts(const SymbolCounts& counts, std::size_t length)
     return static_cast<std::size_t>(distinct) > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
 }
 
-void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std::uint8_t>& out)
+// Writes the file for a text whose byte values (the NUL included) stand in
+// `order` by rank, `n` of them; counts[v] is how often v occurs, the NUL
+// once. Every byte of the text must be in the order.
+void encodeRanked(std::string_view text, const std::uint8_t* order, int n, const SymbolCounts& counts,
+                  std::vector<std::uint8_t>& out)
 {
     const auto& codes = codeTable();
-    RankTable ranks;
-    RankSymbols(ranks, counts);
 
     // Code of every byte value, and the exact size of the stream.
     std::array<std::uint32_t, 256> value{};
     std::array<std::uint8_t, 256> length{};
-    int n = 0;
     std::uint64_t totalBits = 0;
-    for (; n < 256 && ranks[static_cast<std::size_t>(n)].first >= 0; ++n) {
-        const auto v = static_cast<std::size_t>(ranks[static_cast<std::size_t>(n)].first);
-        value[v] = codes[static_cast<std::size_t>(n)].value;
-        length[v] = codes[static_cast<std::size_t>(n)].length;
-        totalBits += static_cast<std::uint64_t>(-counts[v]) * length[v];
+    for (int r = 0; r < n; ++r) {
+        const std::size_t v = order[r];
+        value[v] = codes[static_cast<std::size_t>(r)].value;
+        length[v] = codes[static_cast<std::size_t>(r)].length;
+        totalBits += static_cast<std::uint64_t>(counts[v]) * length[v];
     }
     const std::size_t streamBytes = static_cast<std::size_t>((totalBits + 7) / 8);
     const std::size_t start = out.size();
@@ -89,9 +89,7 @@ void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std:
     o[4] = static_cast<std::uint8_t>(count >> 16);
     o[5] = static_cast<std::uint8_t>(count >> 24);
     std::memset(o + 6, 0, 6);
-    for (int r = 0; r < n; ++r)
-        o[kHeaderSize + static_cast<std::size_t>(r)] =
-            static_cast<std::uint8_t>(ranks[static_cast<std::size_t>(r)].first);
+    std::memcpy(o + kHeaderSize, order, static_cast<std::size_t>(n));
     o += kHeaderSize + static_cast<std::size_t>(n);
 
     // Codes are at most 13 bits: the accumulator takes two before it must be
@@ -126,6 +124,21 @@ void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std:
     }
     if (bits > 0)
         *o++ = static_cast<std::uint8_t>(acc << (8 - bits));
+}
+
+// Writes the file for a text with its counts, ranked as the format says.
+void encodeCounted(std::string_view text, SymbolCounts& counts, std::vector<std::uint8_t>& out)
+{
+    RankTable ranks;
+    RankSymbols(ranks, counts);
+    std::uint8_t order[256];
+    int n = 0;
+    for (; n < 256 && ranks[static_cast<std::size_t>(n)].first >= 0; ++n) {
+        const auto v = static_cast<std::size_t>(ranks[static_cast<std::size_t>(n)].first);
+        order[n] = static_cast<std::uint8_t>(v);
+        counts[v] = -counts[v];
+    }
+    encodeRanked(text, order, n, counts, out);
 }
 
 // ---------------------------------------------------------------- reading
@@ -473,13 +486,59 @@ bool unpackPackedBytesReference(const std::uint8_t* data, std::size_t size, char
     return finishText(buffer, count, length, message);
 }
 
-bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity)
+bool packedBytesMatchText(const std::uint8_t* data, std::size_t size, std::string_view text)
 {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (text.size() > kMaxTextLength || size < kHeaderSize || data[0] != 1)
+        return false;
+    const auto count = static_cast<std::uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i)
+        if (data[2 + i] != static_cast<std::uint8_t>(count >> (8 * i)))
+            return false;
+    SymbolCounts counts;
+    countBytes(text, counts);
+    if (counts[0] != 1)
+        return false; // a NUL inside: no file reads as this text
+    int distinct = 0;
+    for (const std::int32_t c : counts)
+        distinct += c > 0;
+    const int n = data[1];
+    if (n != distinct || size < kHeaderSize + static_cast<std::size_t>(n))
+        return false; // distinct is at most 255 here, as n is
+
+    // The table must rank exactly the text's byte values, each once, by
+    // falling count (equal counts in any order), the NUL last.
+    const std::uint8_t* order = data + kHeaderSize;
+    if (order[n - 1] != 0)
+        return false;
+    std::array<bool, 256> seen{};
+    std::int32_t previous = counts[order[0]];
+    for (int r = 0; r < n; ++r) {
+        const std::uint8_t v = order[r];
+        const std::int32_t c = counts[v];
+        if (c == 0 || seen[v] || c > previous)
+            return false;
+        seen[v] = true;
+        previous = c;
+    }
+
+    // With that order, the rest must be what the writer writes.
+    thread_local std::vector<std::uint8_t> expected;
+    expected.clear();
+    encodeRanked(text, order, n, counts, expected);
+    return expected.size() == size && std::memcmp(expected.data(), data, 6) == 0 &&
+           std::memcmp(expected.data() + kHeaderSize, data + kHeaderSize, size - kHeaderSize) == 0;
+}
+
+namespace {
+
+// Reads as much of the file as the reader can need for a buffer of
+// `capacity` bytes into a buffer of the thread: `data` and `size` then show
+// the bytes read. On failure the reader's message has been shown.
+bool readPackedFile(const std::string& fileName, std::size_t capacity, const std::uint8_t*& data, std::size_t& size)
+{
+    InputFile input;
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!input.open(fileName) || ::fstat(input.fd(), &st) != 0) {
         showMessage(cannotOpenMessage(fileName));
         return false;
     }
@@ -497,18 +556,53 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
         if (used == file.size())
             file.resize(std::min(useful, file.size() * 2));
         std::size_t got = 0;
-        if (!readSome(fd, file.data() + used, file.size() - used, got) || got == 0)
-            break; // a read error ends the data: what follows reads as 0xFF
+        if (!input.read(file.data() + used, file.size() - used, got)) {
+            // The rest of the file is unknown: reading on as if it ended here
+            // could give another text.
+            showMessage(cannotOpenMessage(fileName));
+            return false;
+        }
+        if (got == 0)
+            break;
         used += got;
     }
-    ::close(fd);
+    data = file.data();
+    size = used;
+    return true;
+}
+
+// The file reader; with `details`, it also tells what it learnt of the file.
+bool unpackFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails* details)
+{
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (!readPackedFile(fileName, capacity, data, size))
+        return false;
     std::size_t length = 0;
     std::string message;
-    if (!unpackPackedBytes(file.data(), used, buffer, capacity, length, message)) {
+    if (!unpackPackedBytes(data, size, buffer, capacity, length, message)) {
         showMessage(message);
         return false;
     }
+    if (details) {
+        details->damaged = !packedBytesMatchText(data, size, std::string_view(buffer, length));
+        details->contentHash = contentHash(data, size);
+        details->length = length;
+    }
     return true;
+}
+
+} // namespace
+
+bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity)
+{
+    return unpackFile(fileName, buffer, capacity, nullptr);
+}
+
+bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails& details)
+{
+    details = {};
+    return unpackFile(fileName, buffer, capacity, &details);
 }
 
 } // namespace lexido

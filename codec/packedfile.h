@@ -71,7 +71,25 @@ std::string describePackFailure(const PackResult& result, const std::string& fil
 // buffer[capacity]. A file whose count is negative or does not fit the buffer,
 // one shorter than its 12-byte header, and one whose text holds a NUL are
 // refused as not valid.
+// A file that cannot be read to its end (a read error part-way) is refused as
+// one that cannot be opened, never read as if it ended there.
 bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity);
+
+// What the reader learnt about a file it accepted.
+struct UnpackDetails {
+    // The file reads, but its bytes are not what the writer writes for its
+    // text (see packedBytesMatchText).
+    bool damaged = false;
+    // contentHash() of the bytes read: the whole file, or for a file longer
+    // than any text that fits the buffer can need, its first part (such a
+    // file is damaged).
+    std::uint64_t contentHash = 0;
+    std::size_t length = 0; // the text's length
+};
+
+// The same, telling on success also whether the file is damaged, the hash of
+// its bytes and the text's length. On failure `details` is reset.
+bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails& details);
 
 // The same over bytes already in memory. On failure `message` receives the
 // text the file reader would show (nothing is shown). On success `length` is
@@ -84,6 +102,15 @@ bool unpackPackedBytes(const std::uint8_t* data, std::size_t size, char* buffer,
 // in the decoding messages. Same contract as unpackPackedBytes.
 bool unpackPackedBytesReference(const std::uint8_t* data, std::size_t size, char* buffer, std::size_t capacity,
                                 std::size_t& length, std::string& message);
+
+// Whether the bytes of a file are what encodePackedText writes for `text`,
+// apart from two things a reader cannot tell from the text: the order among
+// byte values of equal count in the symbol table, and the reserved bytes 6 to
+// 11. Everything else must match: the count, n, a symbol table that ranks
+// exactly the text's byte values by falling count with the NUL last, the bit
+// stream, its zero fill bits, and nothing after it. A text the writer refuses
+// (too long, too many byte values, a NUL inside) matches no bytes.
+bool packedBytesMatchText(const std::uint8_t* data, std::size_t size, std::string_view text);
 
 // The reader's fixed texts.
 inline constexpr const char* kNotValidMessage = "LXPK: This is not a valid file";

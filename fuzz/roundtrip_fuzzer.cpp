@@ -2,8 +2,11 @@
 //
 // The input up to its first NUL is the text; a text that cannot be stored is
 // skipped. It is encoded, the header is checked, and both readers must give
-// it back exactly into a buffer of just its size plus the NUL.
+// it back exactly into a buffer of just its size plus the NUL. The file is
+// not damaged, and neither is one that ranks equal counts the other way round
+// and has bytes of the text in its reserved bytes.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -71,5 +74,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     checkReadBack(unpackPackedBytes, encoded, text);
     checkReadBack(unpackPackedBytesReference, encoded, text);
+    check(packedBytesMatchText(encoded.data(), encoded.size(), text), "the writer's file is not damaged");
+
+    // Every run of equal counts in reverse order (the NUL kept last).
+    std::array<std::size_t, 256> counts{};
+    for (const char c : text)
+        ++counts[static_cast<unsigned char>(c)];
+    std::vector<std::uint8_t> order(encoded.begin() + 12,
+                                    encoded.begin() + 12 + static_cast<std::ptrdiff_t>(symbols) - 1);
+    for (std::size_t begin = 0; begin < order.size();) {
+        std::size_t end = begin + 1;
+        while (end < order.size() && counts[order[end]] == counts[order[begin]])
+            ++end;
+        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     order.begin() + static_cast<std::ptrdiff_t>(end));
+        begin = end;
+    }
+    order.push_back(0);
+    std::vector<std::uint8_t> other(encoded.begin(), encoded.begin() + 12);
+    for (std::size_t i = 6; i < 12; ++i)
+        other[i] = i - 6 < text.size() ? static_cast<std::uint8_t>(text[i - 6]) : 0xA5;
+    other.insert(other.end(), order.begin(), order.end());
+    const std::vector<std::uint8_t> stream = fuzz::plainStream(text, order.data(), order.size());
+    other.insert(other.end(), stream.begin(), stream.end());
+    check(packedBytesMatchText(other.data(), other.size(), text), "another ranking of equal counts is not damage");
+    checkReadBack(unpackPackedBytes, other, text);
     return 0;
 }

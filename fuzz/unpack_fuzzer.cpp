@@ -9,7 +9,10 @@
 // the fast reader and the bit-by-bit reference agree on the outcome, the
 // length, the text and the message; a text that was read has no NUL and fits
 // the buffer with its own NUL; and when it can be stored, encoding it again
-// and reading that back gives the same text.
+// and reading that back gives the same text. The damage check calls a file
+// that was read undamaged exactly when it is the writer's file for its text
+// but for the order among equal counts and the reserved bytes, and never
+// calls the writer's own file damaged.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +74,7 @@ void checkReEncoding(std::string_view text)
     check(roundTripArena.guardIntact(), "re-encoded read stays inside its buffer");
     check(ok, "re-encoded text reads back");
     check(length == text.size() && std::memcmp(buffer, text.data(), length) == 0, "re-encoded text is unchanged");
+    check(packedBytesMatchText(encoded.data(), encoded.size(), text), "the writer's file is not damaged");
 }
 
 } // namespace
@@ -106,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(fast[fastLength] == '\0', "the text is NUL-terminated");
     check(std::memchr(fast, '\0', fastLength) == nullptr, "a text that was read holds no NUL");
 
-    checkReEncoding(std::string_view(fast, fastLength));
+    const std::string_view text(fast, fastLength);
+    checkReEncoding(text);
+    const bool undamaged = packedBytesMatchText(in.file, in.size, text);
+    const bool writers =
+        checkPackable(text) == PackStatus::Ok && fuzz::writersFileButTiesAndReserved(in.file, in.size, text);
+    check(undamaged == writers, "undamaged exactly when the bytes are the writer's but for ties and reserved bytes");
     return 0;
 }

@@ -2,6 +2,7 @@
 // temporary folder and looks at its exit status, its output and the files.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,9 +13,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "codec/packedfile.h"
 #include "tests/testsupport.h"
 
 extern char** environ;
@@ -37,8 +40,9 @@ protected:
     }
 
     // Runs lexido-cli with the arguments, the temporary folder as the
-    // current folder, and collects its exit status and output.
-    RunResult run(const std::vector<std::string>& args) const
+    // current folder, and collects its exit status and output. Its standard
+    // input is `input` when given.
+    RunResult run(const std::vector<std::string>& args, int input = -1) const
     {
         const std::string outPath = m_scratch.file("stdout");
         const std::string errPath = m_scratch.file("stderr");
@@ -47,6 +51,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, m_dir.path().c_str());
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2(&actions, input, 0);
 
         std::vector<std::string> argStrings = {LEXIDO_CLI_PATH};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -150,6 +156,65 @@ TEST_F(CliTest, PackRefusesATextTheFormatCannotHoldAndWritesNothing)
         EXPECT_NE(result.err.find("d.OVD"), std::string::npos) << result.err;
         EXPECT_FALSE(fileExists(path("d.OVD")));
     }
+}
+
+TEST_F(CliTest, PackReadsNoFurtherThanTheFirstNulOrTheLongestText)
+{
+    // Sparse files: a first line, then 2 GiB of NUL bytes that take no disk.
+    const std::string longest(kMaxTextLength, 'a');
+    struct Case {
+        const char* source;
+        std::string head;
+        std::string stored; // what the dictionary holds; none when refused
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/zero", "", "", false},
+        {"sparse.raw", "words\r\n", "words\r\n", false},
+        {"sparse.raw", longest, longest, false},
+        {"sparse.raw", longest + "a", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " after " + std::to_string(c.head.size()) + " bytes");
+        std::remove(path("d.OVD").c_str());
+        if (std::string(c.source) == "sparse.raw") {
+            writeFile(path("sparse.raw"), c.head);
+            ASSERT_EQ(truncate(path("sparse.raw").c_str(), off_t{2} << 30), 0);
+        }
+        const RunResult packed = run({"pack", c.source, "d.OVD"});
+        if (c.refused) {
+            EXPECT_EQ(packed.status, 1);
+            EXPECT_NE(packed.err.find("\"d.OVD\": the words take more than 499999 characters"), std::string::npos)
+                << packed.err;
+            EXPECT_FALSE(fileExists(path("d.OVD")));
+        } else {
+            ASSERT_EQ(packed.status, 0) << packed.err;
+            EXPECT_EQ(run({"unpack", "d.OVD"}).out, c.stored);
+        }
+    }
+}
+
+TEST_F(CliTest, PackRefusesAnEndlessSourceOnceTheTextIsTooLong)
+{
+    // An endless stream of letters through a pipe: the tool stops reading
+    // once the text is longer than a dictionary can hold.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([end = pipeEnds[1]] {
+        const std::string block(65536, 'a');
+        while (write(end, block.data(), block.size()) > 0) {
+        }
+        close(end);
+    });
+    const RunResult packed = run({"pack", "/dev/stdin", "d.OVD"}, pipeEnds[0]);
+    close(pipeEnds[0]); // the writer's next write fails, and it stops
+    writer.join();
+    std::signal(SIGPIPE, previousHandler);
+    EXPECT_EQ(packed.status, 1);
+    EXPECT_NE(packed.err.find("\"d.OVD\": the words take more than 499999 characters"), std::string::npos)
+        << packed.err;
+    EXPECT_FALSE(fileExists(path("d.OVD")));
 }
 
 TEST_F(CliTest, DamagedOrMissingDictionariesGiveTheReadersMessage)
@@ -509,6 +574,48 @@ TEST_F(CliTest, UnpackRefusesToWriteOverItsOwnDictionary)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(readFile(path("d.OVD")), packed);
     }
+}
+
+TEST_F(CliTest, CheckCountsAFileThatReadsButIsDamagedAsAProblem)
+{
+    const auto packed = [](std::string_view text) {
+        std::vector<std::uint8_t> file;
+        encodePackedText(text, file);
+        return std::string(file.begin(), file.end());
+    };
+    const std::string good = packed("apple\r\nbanana\r\n");
+    std::string fillBitSet = packed("abc\r\n"); // its last byte holds six 0 fill bits
+    fillBitSet.back() = '\x01';
+    std::string reservedSet = good;
+    reservedSet[8] = '\x7F';
+    struct Case {
+        const char* name;
+        std::string file;
+        bool damaged;
+        int problems;
+    };
+    const std::vector<Case> cases = {
+        {"the writer's file", good, false, 0},
+        {"reserved bytes set", reservedSet, false, 0},
+        {"a byte after the stream", good + 'x', true, 1},
+        {"a fill bit set", fillBitSet, true, 1},
+        {"damaged and out of order", packed("b\r\na\r\n") + '\0', true, 2},
+    };
+    const std::string damagedLine = "\n  damaged: its bytes are not what Lexido writes for its text\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("d.OVD"), c.file);
+        const RunResult result = run({"check", "d.OVD"});
+        EXPECT_EQ(result.out.find(damagedLine) != std::string::npos, c.damaged) << result.out;
+        if (c.problems == 0) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_NE(result.out.find("\n  no problems found\n"), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "lexido-cli: d.OVD: " + std::to_string(c.problems) + " problem(s) found\n");
+        }
+    }
+    EXPECT_NE(run({"help", "check"}).out.find("damaged"), std::string::npos);
 }
 
 } // namespace

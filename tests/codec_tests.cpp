@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/contenthash.h"
 #include "codec/codetable.h"
 #include "codec/packedfile.h"
 #include "testsupport.h"
@@ -23,7 +26,7 @@ using lexido::test::bytes;
 
 namespace {
 
-std::vector<std::uint8_t> encode(const std::string& text)
+std::vector<std::uint8_t> encode(std::string_view text)
 {
     std::vector<std::uint8_t> out;
     encodePackedText(text, out);
@@ -414,6 +417,283 @@ TEST(PackedFile, FastAndReferenceReadersAgreeOnDamagedFiles)
             }
             unpackBoth(bad, 1 + rng() % 600);
         }
+    }
+}
+
+namespace {
+
+// Bytes that reads may still deliver before one fails with EIO.
+std::size_t g_readBudget = 0;
+
+ssize_t readFailingPartWay(int fd, void* buffer, std::size_t size)
+{
+    if (g_readBudget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t n = ::read(fd, buffer, std::min(size, g_readBudget));
+    if (n > 0)
+        g_readBudget -= static_cast<std::size_t>(n);
+    return n;
+}
+
+} // namespace
+
+TEST(PackedFile, ReadErrorPartWayIsARefusalNeverAnotherText)
+{
+    // Read as far as 17 of its 18 bytes, with 0xFF after them, the file
+    // gives "ccacc".
+    const std::string file = asString(encode("ccaca"));
+    ASSERT_EQ(file.size(), 18u);
+    ASSERT_EQ(unpackBoth(file.substr(0, 17)).text, "ccacc");
+
+    lexido::test::TempDir dir;
+    const std::string path = dir.file("d.OVD");
+    lexido::test::writeFile(path, file);
+    FileOps ops = systemFileOps();
+    ops.read = readFailingPartWay;
+    for (const std::size_t budget : {0, 5, 12, 17, 18}) {
+        SCOPED_TRACE("error after " + std::to_string(budget) + " bytes");
+        lexido::test::MessageRecorder recorder;
+        std::vector<char> buffer(64, 'x');
+        UnpackDetails details;
+        details.length = 1;
+        {
+            lexido::test::ScopedFileOps scoped(ops);
+            g_readBudget = budget;
+            EXPECT_FALSE(UnpackTextFile(path, buffer.data(), buffer.size()));
+            g_readBudget = budget;
+            EXPECT_FALSE(UnpackTextFile(path, buffer.data(), buffer.size(), details));
+        }
+        EXPECT_EQ(recorder.messages(), std::vector<std::string>(2, cannotOpenMessage(path)));
+        EXPECT_EQ(details.length, 0u);
+    }
+}
+
+// ---------------------------------------------------------------- damage
+
+namespace {
+
+// A file put together bit by bit from the code table as texts: mark, count,
+// zeros, the symbol table `order`, the code of each character's rank in that
+// order, the code of `endRank` (the NUL's in a writer's file), 0 bits up to a
+// whole byte.
+std::string assemble(std::uint32_t count, const std::vector<int>& order, std::string_view text, int endRank)
+{
+    std::vector<std::string> codes;
+    BuildCodeTable(codes);
+    std::string file =
+        bytes({1, static_cast<int>(order.size()), static_cast<int>(count & 0xFF), static_cast<int>((count >> 8) & 0xFF),
+               static_cast<int>((count >> 16) & 0xFF), static_cast<int>(count >> 24), 0, 0, 0, 0, 0, 0});
+    for (int v : order)
+        file.push_back(static_cast<char>(v));
+    std::array<std::size_t, 256> rank{};
+    for (std::size_t r = order.size(); r-- > 0;)
+        rank[static_cast<std::size_t>(order[r])] = r;
+    std::string bits;
+    for (const char c : text)
+        bits += codes[rank[static_cast<unsigned char>(c)]];
+    bits += codes[static_cast<std::size_t>(endRank)];
+    bits.resize((bits.size() + 7) / 8 * 8, '0');
+    for (std::size_t i = 0; i < bits.size(); i += 8)
+        file.push_back(static_cast<char>(BinToInt(bits.substr(i, 8))));
+    return file;
+}
+
+// The file for a text with the symbol table in the given order, the NUL's
+// code at the end.
+std::string withOrder(std::string_view text, const std::vector<int>& order)
+{
+    const auto nul = std::find(order.begin(), order.end(), 0);
+    const int endRank = nul != order.end() ? static_cast<int>(nul - order.begin()) : static_cast<int>(order.size());
+    return assemble(static_cast<std::uint32_t>(text.size()), order, text, endRank);
+}
+
+std::map<int, int> countsOf(std::string_view text)
+{
+    std::map<int, int> counts{{0, 1}};
+    for (const char c : text)
+        ++counts[static_cast<unsigned char>(c)];
+    return counts;
+}
+
+// The writer's symbol table for a text with every run of equal counts
+// shuffled, the NUL kept last: a ranking the format allows as well.
+std::vector<int> shuffledTies(std::string_view text, std::mt19937& rng)
+{
+    const auto writer = encode(text);
+    std::vector<int> order(writer.begin() + 12, writer.begin() + 12 + writer[1] - 1);
+    const std::map<int, int> counts = countsOf(text);
+    for (std::size_t begin = 0; begin < order.size();) {
+        std::size_t end = begin + 1;
+        while (end < order.size() && counts.at(order[end]) == counts.at(order[begin]))
+            ++end;
+        std::shuffle(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     order.begin() + static_cast<std::ptrdiff_t>(end), rng);
+        begin = end;
+    }
+    order.push_back(0);
+    return order;
+}
+
+// Whether a file is the writer's for the text up to what may differ: the
+// order among equal counts and the reserved bytes. Told from the writer's
+// own file and a stream put together from the file's ranking.
+bool writersFileButTiesAndReserved(const std::string& file, std::string_view text)
+{
+    const std::string writer = asString(encode(text));
+    if (file.size() != writer.size() || file.compare(0, 6, writer, 0, 6) != 0)
+        return false;
+    const std::size_t n = static_cast<unsigned char>(writer[1]);
+    const std::map<int, int> counts = countsOf(text);
+    std::vector<int> order;
+    for (std::size_t r = 0; r < n; ++r) {
+        const int v = static_cast<unsigned char>(file[12 + r]);
+        const int expected = static_cast<unsigned char>(writer[12 + r]);
+        if (!counts.contains(v) || counts.at(v) != counts.at(expected) ||
+            std::find(order.begin(), order.end(), v) != order.end())
+            return false;
+        order.push_back(v);
+    }
+    if (order.back() != 0)
+        return false;
+    return file.compare(12, std::string::npos, withOrder(text, order), 12, std::string::npos) == 0;
+}
+
+bool matches(const std::string& file, std::string_view text)
+{
+    return packedBytesMatchText(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), text);
+}
+
+std::string withByte(std::string file, std::size_t pos, int value)
+{
+    file[pos] = static_cast<char>(value);
+    return file;
+}
+
+} // namespace
+
+TEST(Damage, NoFileOfTheWriterIsDamaged)
+{
+    std::mt19937 rng(2024);
+    std::vector<std::string> texts = {"", "a", std::string(1000, 'x'), "ab\r\nb"};
+    std::string distinct254;
+    for (int v = 1; v < 255; ++v)
+        distinct254.push_back(static_cast<char>(v));
+    texts.push_back(distinct254);
+    for (int i = 0; i < 3000; ++i)
+        distinct254.push_back(static_cast<char>(1 + rng() % 254));
+    texts.push_back(distinct254);
+    std::string longest(kMaxTextLength, 'a');
+    for (char& c : longest)
+        c = static_cast<char>(1 + rng() % 200);
+    texts.push_back(longest);
+    for (int t = 0; t < 300; ++t) {
+        const int alphabet = 1 + static_cast<int>(rng() % 254);
+        std::geometric_distribution<int> pick(0.1 + 0.8 * (rng() % 8) / 8.0);
+        std::string text(rng() % 2000, ' ');
+        for (char& c : text)
+            c = static_cast<char>(1 + pick(rng) % alphabet);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+        ASSERT_EQ(checkPackable(text), PackStatus::Ok);
+        EXPECT_TRUE(matches(asString(encode(text)), text));
+        // Another ranking among equal counts, and anything in the reserved bytes.
+        std::string other = withOrder(text, shuffledTies(text, rng));
+        for (std::size_t i = 6; i < 12; ++i)
+            other[i] = static_cast<char>(rng());
+        EXPECT_TRUE(matches(other, text));
+        EXPECT_EQ(unpackBoth(other).text, text);
+    }
+}
+
+TEST(Damage, FilesThatReadButAreNotTheWritersAreDamaged)
+{
+    const std::string abc = asString(encode("abc\r\n")); // 26 bits: six 0 fill bits
+    const std::string empty = asString(encode(""));
+    const std::string abBr = asString(encode("ab\r\nb")); // b a CR LF NUL
+    const int b = 'b', a = 'a', cr = '\r', lf = '\n';
+    struct Case {
+        const char* name;
+        std::string file;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"the writer's file", abBr, false},
+        {"reserved bytes set", withByte(withByte(abBr, 6, 0xFF), 11, 0x01), false},
+        {"equal counts ranked the other way", withOrder("ab\r\nb", {b, lf, a, cr, 0}), false},
+        {"a fill bit set", withByte(abc, abc.size() - 1, 0x01), true},
+        {"a fill bit of the empty text set", withByte(empty, 13, 0x81), true},
+        {"a byte after the stream", abBr + '\0', true},
+        {"the stream's last byte cut off", abc.substr(0, abc.size() - 1), true},
+        {"a count lowered by one", withByte(abc, 2, 4), true},
+        {"a table entry for a byte the text lacks", withOrder("ab\r\nb", {b, a, cr, lf, 'z', 0}), true},
+        {"a byte value twice in the table", withOrder("abb", {b, a, a, 0}), true},
+        {"no entry for the NUL", assemble(5, {b, a, cr, lf}, "ab\r\nb", 4), true},
+        {"a count ranked above a larger one", withOrder("ab\r\nb", {a, b, cr, lf, 0}), true},
+        {"the NUL ranked before an equal count", withOrder("ab", {b, 0, a}), true},
+        {"another code in place of the NUL's", assemble(5, {b, a, cr, lf, 0}, "ab\r\nb", 0), true},
+        {"a stream bit flipped: another text", withByte(abBr, 17, abBr[17] ^ 0x40), true},
+        {"a file that was never the writer's", bytes({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), true},
+    };
+    lexido::test::TempDir dir;
+    const std::string path = dir.file("d.OVD");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Unpacked u = unpackBoth(c.file);
+        ASSERT_TRUE(u.ok) << u.message;
+        EXPECT_EQ(matches(c.file, u.text), !c.damaged);
+        EXPECT_EQ(writersFileButTiesAndReserved(c.file, u.text), !c.damaged);
+
+        lexido::test::writeFile(path, c.file);
+        lexido::test::MessageRecorder recorder;
+        std::vector<char> buffer(kDecodeBufferSize);
+        UnpackDetails details;
+        ASSERT_TRUE(UnpackTextFile(path, buffer.data(), buffer.size(), details));
+        EXPECT_TRUE(recorder.messages().empty());
+        EXPECT_EQ(details.damaged, c.damaged);
+        EXPECT_EQ(details.length, u.text.size());
+        EXPECT_EQ(std::string(buffer.data(), details.length), u.text);
+        EXPECT_EQ(details.contentHash, contentHash(c.file.data(), c.file.size()));
+    }
+}
+
+TEST(Damage, RandomDamageThatStillReadsIsFoundExactlyWhenTheBytesDiffer)
+{
+    std::mt19937 rng(4000);
+    std::vector<char> buffer(kDecodeBufferSize);
+    for (int t = 0; t < 4000; ++t) {
+        std::string text(rng() % 60, ' ');
+        const int alphabet = 1 + static_cast<int>(rng() % 12);
+        for (char& c : text)
+            c = static_cast<char>('a' + rng() % alphabet);
+        std::string file = asString(encode(text));
+        switch (rng() % 5) {
+        case 0:
+            file[rng() % file.size()] ^= static_cast<char>(1 << (rng() % 8));
+            break;
+        case 1:
+            file.back() ^= static_cast<char>(1 << (rng() % 8));
+            break;
+        case 2:
+            file.push_back(static_cast<char>(rng()));
+            break;
+        case 3:
+            file[2 + rng() % 2] = static_cast<char>(file[2] + static_cast<char>(rng() % 5) - 2);
+            break;
+        case 4:
+            file.resize(rng() % (file.size() + 1));
+            break;
+        }
+        std::size_t length = 0;
+        std::string message;
+        if (!unpackPackedBytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), buffer.data(),
+                               buffer.size(), length, message))
+            continue;
+        const std::string_view read(buffer.data(), length);
+        EXPECT_EQ(matches(file, read), writersFileButTiesAndReserved(file, read)) << "case " << t;
     }
 }
 
