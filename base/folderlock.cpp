@@ -97,8 +97,14 @@ FolderLockStatus FolderLock::acquire(const std::string& filePath, const FolderLo
             return FolderLockStatus::Unguarded; // nothing can be written here anyway
     }
     if (fd < 0) {
-        m_error = errno;
-        return FolderLockStatus::Failed;
+        // A link or a folder in the lock file's place is refused; any other
+        // reason not to have a lock file (a full disk...) is the write's to
+        // report with the system's own text.
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO) {
+            m_error = errno;
+            return FolderLockStatus::Failed;
+        }
+        return FolderLockStatus::Unguarded;
     }
     auto held = std::make_shared<Held>();
     held->fd = fd;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,7 @@
 
 #include "base/cp1252.h"
 #include "base/fileio.h"
+#include "base/folderlock.h"
 #include "base/lines.h"
 #include "base/localetext.h"
 #include "base/messages.h"
@@ -133,8 +135,9 @@ bool saveDictionary(const std::string& path, std::string_view text)
 // ---- Command line ----
 
 struct Invocation {
-    std::vector<std::string> args;       // the positional arguments
-    std::vector<std::string_view> flags; // the options given, each one accepted by the command
+    std::vector<std::string> args;         // the positional arguments
+    std::vector<std::string_view> flags;   // the options given, each one accepted by the command
+    std::chrono::milliseconds wait{10000}; // --wait SECONDS: how long a writer waits for the folder's lock
 
     bool flag(std::string_view name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
 };
@@ -153,6 +156,74 @@ struct Command {
 };
 
 constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+// ---- Writers ----
+
+// The options of the commands that write a dictionary.
+constexpr std::string_view kWait = "--wait";   // takes a value: SECONDS
+constexpr std::string_view kForce = "--force"; // rewrite a damaged dictionary
+constexpr std::array<std::string_view, 1> kWriterOptions = {kWait};
+constexpr std::array<std::string_view, 2> kRewriterOptions = {kWait, kForce};
+
+// The options that take a value.
+bool takesValue(std::string_view option)
+{
+    return option == kWait;
+}
+
+// A number of seconds, whole or with a fraction, up to a day.
+std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(seconds >= 0) || seconds > 86400)
+        return std::nullopt;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+}
+
+// Takes the lock of the folder of DICT_FILE for the rest of the command: its
+// reading, changing and writing form one span that no other of our writers
+// can enter. Nothing when the lock cannot be had, after telling why.
+std::optional<FolderLock> lockFolderOf(const std::string& path, const Invocation& in)
+{
+    FolderLock lock;
+    FolderLockWait wait;
+    wait.limit = in.wait;
+    switch (lock.acquire(path, wait)) {
+    case FolderLockStatus::Locked:
+    case FolderLockStatus::Unguarded:
+        return lock;
+    case FolderLockStatus::Busy:
+        printError(lockBusyText(path));
+        return std::nullopt;
+    case FolderLockStatus::Failed:
+        printError(lockFailedText(folderLockPath(path), lock.error()));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A dictionary that is to be rewritten: a damaged one only with --force,
+// since the rewrite would make the damage permanent.
+bool refuseDamaged(const Dictionary& dictionary, const std::string& path, const Invocation& in)
+{
+    if (!dictionary.damaged() || in.flag(kForce))
+        return false;
+    printError(path + " looks damaged (see " + kProgram + " check); nothing was written; --force rewrites it");
+    return true;
+}
+
+// The lock keeps our own writers out from the load on; a change on disk can
+// then only come from a program that takes no lock (the host editor): the
+// words of this command go onto its current content.
+void applyToCurrentContent(Dictionary& dictionary)
+{
+    dictionary.setConflictResolver([](DiskChange change) {
+        return change == DiskChange::Changed ? ConflictAnswer::ApplyToCurrent : ConflictAnswer::Cancel;
+    });
+}
 
 // ---- pack ----
 
@@ -184,6 +255,9 @@ int runPack(const Invocation& in)
         if (got == 0 || piece.size() < got)
             break;
     }
+    const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
+    if (!lock)
+        return kExitFailure;
     return saveDictionary(dictPath, text) ? kExitOk : kExitFailure;
 }
 
@@ -258,6 +332,9 @@ int runList(const Invocation& in)
 int runCreate(const Invocation& in)
 {
     const std::string& path = in.args[0];
+    const std::optional<FolderLock> lock = lockFolderOf(path, in);
+    if (!lock)
+        return kExitFailure;
     const PackResult created = createEmptyDictionary(path, CreateMode::KeepExisting);
     if (created.status == PackStatus::WriteFailed && created.error == EEXIST)
         return fail(path + ": a file of that name exists already; create does not replace it");
@@ -314,8 +391,12 @@ bool deleteLemma(Dictionary& dictionary, const std::string& lemma)
 int editDictionary(const Invocation& in, LemmaEdit edit)
 {
     const std::string& path = in.args[0];
+    const std::optional<FolderLock> lock = lockFolderOf(path, in);
+    if (!lock)
+        return kExitFailure;
     Dictionary dictionary;
-    if (!loadDictionary(dictionary, path))
+    applyToCurrentContent(dictionary);
+    if (!loadDictionary(dictionary, path) || refuseDamaged(dictionary, path, in))
         return kExitFailure;
 
     bool refused = false;
@@ -345,13 +426,17 @@ int runDelete(const Invocation& in)
 // ---- merge ----
 
 constexpr std::string_view kIgnoreProperNouns = "--ignore-proper-nouns";
-constexpr std::array<std::string_view, 1> kMergeOptions = {kIgnoreProperNouns};
+constexpr std::array<std::string_view, 3> kMergeOptions = {kIgnoreProperNouns, kWait, kForce};
 
 int runMerge(const Invocation& in)
 {
     const std::string& dictPath = in.args[0];
+    const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
+    if (!lock)
+        return kExitFailure;
     Dictionary dictionary;
-    if (!loadDictionary(dictionary, dictPath))
+    applyToCurrentContent(dictionary);
+    if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
         return kExitFailure;
 
     const std::string& sourcePath = in.args[1];
@@ -385,6 +470,12 @@ int runMerge(const Invocation& in)
         return fail(dictPath + ": nothing merged; the file is unchanged");
     case MergeStatus::SaveFailed:
         return fail(describePackFailure(merged.save, dictPath));
+    case MergeStatus::Busy:
+        return fail(lockBusyText(dictPath));
+    case MergeStatus::LockFailed:
+        return fail(lockFailedText(folderLockPath(dictPath), merged.lockError));
+    case MergeStatus::Cancelled:
+        return fail(dictPath + " was deleted or replaced by an unreadable file during the merge; nothing was written");
     }
     printOut(newSizeText(merged.count) + "\n");
     return kExitOk;
@@ -514,7 +605,7 @@ static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254 && kMaxTypedL
 
 // clang-format off
 const std::array<Command, 9> kCommands = {{
-    {"pack", "TEXT_FILE DICT_FILE", "pack a text file into a dictionary file as it is",
+    {"pack", "TEXT_FILE DICT_FILE [--wait SECONDS]", "pack a text file into a dictionary file as it is",
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
      "whole or not at all. A text longer than 499,999 characters, or one that uses\n"
@@ -524,8 +615,11 @@ const std::array<Command, 9> kCommands = {{
      "\n"
      "A low-level command: the text should be a word list in Windows-1252 with\n"
      "every lemma followed by CR LF, sorted. To build a dictionary from free text,\n"
-     "use create and merge.\n",
-     2, 2, {}, runPack},
+     "use create and merge.\n"
+     "\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n",
+     2, 2, kWriterOptions, runPack},
     {"unpack", "DICT_FILE [OUT_FILE]", "write the text stored in a dictionary",
      "Writes the text stored in DICT_FILE byte for byte (Windows-1252, every lemma\n"
      "followed by CR LF) to OUT_FILE, or to standard output without OUT_FILE.\n"
@@ -540,29 +634,43 @@ const std::array<Command, 9> kCommands = {{
      "such as ESC) is shown as \\xHH, e.g. \\x1B; to a pipe or a file the lemmata\n"
      "are written unchanged.\n",
      1, 1, {}, runList},
-    {"create", "DICT_FILE", "create an empty dictionary",
+    {"create", "DICT_FILE [--wait SECONDS]", "create an empty dictionary",
      "Creates DICT_FILE as an empty dictionary. An existing file of that name is\n"
-     "never replaced.\n",
-     1, 1, {}, runCreate},
-    {"add", "DICT_FILE WORD...", "add lemmata",
+     "never replaced: the file is written beside it and then linked into place,\n"
+     "so that it is there whole or not at all.\n"
+     "\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n",
+     1, 1, kWriterOptions, runCreate},
+    {"add", "DICT_FILE WORD... [--wait SECONDS] [--force]", "add lemmata",
      "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
      "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
      "refused when it is empty, holds a control character (bytes 0x01-0x1F and\n"
      "0x7F: tab, line breaks, ESC...), is longer than 255 characters, equals a\n"
      "lemma already present with case ignored (\"Lemma already persent\"), or\n"
      "would make the dictionary larger than its file can hold.\n"
-     "When any word is refused, nothing is written.\n"
+     "When any word is refused, nothing is written. A DICT_FILE that looks damaged\n"
+     "(see check) is not rewritten without --force.\n"
      "\n"
-     "Put -- before words that begin with '-'.\n",
-     2, kAnyNumber, {}, runAdd},
-    {"delete", "DICT_FILE WORD...", "delete lemmata",
+     "Put -- before words that begin with '-'.\n"
+     "\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n"
+     "  --force          rewrite DICT_FILE even when it looks damaged (see check)\n",
+     2, kAnyNumber, kRewriterOptions, runAdd},
+    {"delete", "DICT_FILE WORD... [--wait SECONDS] [--force]", "delete lemmata",
      "Deletes every WORD from DICT_FILE and prints the new count. A WORD must match\n"
      "a lemma exactly, case included. When any word is refused, nothing is\n"
-     "written.\n"
+     "written. A DICT_FILE that looks damaged (see check) is not rewritten without\n"
+     "--force.\n"
      "\n"
-     "Put -- before words that begin with '-'.\n",
-     2, kAnyNumber, {}, runDelete},
-    {"merge", "DICT_FILE SOURCE [--ignore-proper-nouns]", "merge the words of a text file or dictionary",
+     "Put -- before words that begin with '-'.\n"
+     "\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n"
+     "  --force          rewrite DICT_FILE even when it looks damaged (see check)\n",
+     2, kAnyNumber, kRewriterOptions, runDelete},
+    {"merge", "DICT_FILE SOURCE [--ignore-proper-nouns] [--wait SECONDS] [--force]", "merge the words of a text file or dictionary",
      "Merges the words of SOURCE into DICT_FILE and prints \"New size is N words\".\n"
      "\n"
      "SOURCE is read as plain text when its name ends in .TXT (any case), and as a\n"
@@ -573,9 +681,13 @@ const std::array<Command, 9> kCommands = {{
      "(case ignored) is not added again. The result is sorted.\n"
      "\n"
      "  --ignore-proper-nouns   drop the words that begin with a capital letter\n"
+     "  --wait SECONDS          wait at most this long (default 10) while another\n"
+     "                          Lexido program writes in the same folder\n"
+     "  --force                 rewrite DICT_FILE even when it looks damaged\n"
      "\n"
      "DICT_FILE is replaced whole, or left as it was when the result cannot be\n"
-     "stored (more than 499,999 characters).\n",
+     "stored (more than 499,999 characters). A damaged dictionary is still\n"
+     "accepted as SOURCE.\n",
      2, 2, kMergeOptions, runMerge},
     {"split", "TEXT_FILE", "split a text file into numbered slices",
      "Splits TEXT_FILE into numbered plain-text slices beside it (0NAME, 1NAME, ...),\n"
@@ -688,16 +800,33 @@ int runCommand(const Command& command, std::span<const std::string> args)
 {
     Invocation in;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && isHelpOption(arg)) {
             printCommandHelp(command);
             return kExitOk;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            const auto accepted = std::find(command.options.begin(), command.options.end(), arg);
+            const std::string name = arg.substr(0, arg.find('='));
+            const auto accepted = std::find(command.options.begin(), command.options.end(), name);
             if (accepted == command.options.end())
                 return usageError("unknown option '" + arg + "' for " + std::string(command.name), &command);
+            if (takesValue(name)) {
+                std::string value;
+                if (name.size() < arg.size())
+                    value = arg.substr(name.size() + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    return usageError("option '" + name + "' needs a value", &command);
+                const std::optional<std::chrono::milliseconds> seconds = parseSeconds(value);
+                if (!seconds)
+                    return usageError("'" + value + "' is not a number of seconds for " + name, &command);
+                in.wait = *seconds;
+            } else if (name.size() < arg.size()) {
+                return usageError("option '" + name + "' takes no value", &command);
+            }
             in.flags.push_back(*accepted);
         } else {
             in.args.push_back(arg);

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <new>
 
+#include "base/contenthash.h"
 #include "base/cp1252.h"
 #include "base/lines.h"
 #include "base/localetext.h"
@@ -58,6 +60,12 @@ std::string describeSaveFailure(const SaveResult& result, const std::string& sho
     case SaveStatus::NotLoadedWhole:
         return "The dictionary \"" + shownPath +
                "\" did not load completely, so the list does not hold its lemmata. Nothing was saved.";
+    case SaveStatus::Busy:
+        return lockBusyText(shownPath);
+    case SaveStatus::LockFailed:
+        return lockFailedText(folderLockPath(shownPath), result.lockError);
+    case SaveStatus::Cancelled:
+        return "Nothing was saved; \"" + shownPath + "\" is as the other program left it.";
     case SaveStatus::PackFailed:
         break;
     }
@@ -91,6 +99,30 @@ std::string newSizeText(std::size_t count)
     return "New size is " + std::to_string(count) + " words";
 }
 
+// ---- Changes on disk ----
+
+std::string conflictQuestion(DiskChange change, const std::string& shownName)
+{
+    switch (change) {
+    case DiskChange::None:
+        return {};
+    case DiskChange::Deleted:
+        return shownName + " was deleted by another program. Save it again?";
+    case DiskChange::Changed:
+    case DiskChange::Undecodable:
+        break;
+    }
+    return shownName + " was changed by another program after Lexido loaded it.\n"
+                       "Yes: apply your changes to its current content\n"
+                       "No: replace it with your list\n"
+                       "Cancel: write nothing";
+}
+
+std::string damagedFileText(const std::string& shownName)
+{
+    return shownName + " looks damaged: some lemmata may differ from what was saved. Saving will keep the damage.";
+}
+
 // ---- Merge sources ----
 
 MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::size_t capacity)
@@ -118,21 +150,18 @@ MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::si
 
 PackResult createEmptyDictionary(const std::string& path, CreateMode mode)
 {
+    if (mode == CreateMode::ReplaceExisting)
+        return packTextFile(path, "");
+    // Written beside and linked into place: a file appearing meanwhile is
+    // never replaced, and a kill leaves either nothing or the whole file.
+    std::vector<std::uint8_t> packed;
+    encodePackedText("", packed);
     PackResult result;
-    if (mode == CreateMode::KeepExisting) {
-        // Taking the name first means that a file appearing meanwhile is
-        // never replaced; the empty placeholder is then replaced whole.
-        if (const IoResult taken = createNewFile(path); !taken) {
-            result.status = PackStatus::WriteFailed;
-            result.error = taken.error;
-            return result;
-        }
-        result = packTextFile(path, "");
-        if (!result)
-            deleteFile(path);
-        return result;
+    if (const IoResult written = writeNewFile(path, packed.data(), packed.size()); !written) {
+        result.status = PackStatus::WriteFailed;
+        result.error = written.error;
     }
-    return packTextFile(path, "");
+    return result;
 }
 
 std::string describeCreateFailure(const PackResult& result, const std::string& shownPath, bool existed)
@@ -168,6 +197,9 @@ void Dictionary::setPath(const std::string& path)
     m_path = path;
     m_loadedWhole = false;
     m_diskIdentity.reset();
+    m_fingerprint.reset();
+    m_damaged = false;
+    m_editLog.clear();
     notifyState();
 }
 
@@ -179,26 +211,21 @@ void Dictionary::setModified(bool modified)
     notifyState();
 }
 
-void Dictionary::rememberDiskIdentity()
-{
-    FileIdentity identity;
-    if (identifyFile(m_path, identity))
-        m_diskIdentity = identity;
-    else
-        m_diskIdentity.reset();
-}
-
 LoadResult Dictionary::load(const std::string& path, char* decodeBuffer, std::size_t capacity)
 {
     setPath(path);
     // Taken before the read: a write by anyone after it shows as a change.
     FileIdentity identity;
     const bool identified = static_cast<bool>(identifyFile(path, identity));
-    if (!UnpackTextFile(path, decodeBuffer, capacity))
+    UnpackDetails details;
+    if (!UnpackTextFile(path, decodeBuffer, capacity, details))
         return {LoadStatus::BadFile, 0};
-    LoadResult result = fill(textUpToNul(std::string_view(decodeBuffer, capacity)));
-    if (result && identified)
+    m_damaged = details.damaged;
+    LoadResult result = fill(std::string_view(decodeBuffer, details.length));
+    if (result && identified) {
+        m_fingerprint = DiskFingerprint{identity, details.contentHash};
         m_diskIdentity = identity;
+    }
     return result;
 }
 
@@ -226,6 +253,144 @@ LoadResult Dictionary::fill(std::string_view text)
     return result;
 }
 
+DiskChange Dictionary::diskChange() const
+{
+    if (!m_fingerprint)
+        return DiskChange::None; // nothing known to compare with
+    FileIdentity now;
+    if (const IoResult found = identifyFile(m_path, now); !found)
+        return found.error == ENOENT ? DiskChange::Deleted : DiskChange::None;
+    if (now == m_fingerprint->identity)
+        return DiskChange::None;
+    // Another time stamp or inode: the bytes decide.
+    std::string bytes;
+    if (!readWholeFile(m_path, bytes))
+        return DiskChange::None; // the write will tell what is wrong
+    if (contentHash(bytes.data(), bytes.size()) == m_fingerprint->hash)
+        return DiskChange::None;
+    const auto text = std::make_unique_for_overwrite<char[]>(kDecodeBufferSize);
+    std::size_t length = 0;
+    std::string message;
+    return unpackPackedBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text.get(),
+                             kDecodeBufferSize, length, message)
+               ? DiskChange::Changed
+               : DiskChange::Undecodable;
+}
+
+Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
+{
+    for (;;) {
+        switch (lock.acquire(m_path, m_lockWait)) {
+        case FolderLockStatus::Locked:
+        case FolderLockStatus::Unguarded:
+            break;
+        case FolderLockStatus::Busy:
+            return WriteGate::Busy;
+        case FolderLockStatus::Failed:
+            lockError = lock.error();
+            return WriteGate::LockFailed;
+        }
+        const DiskChange change = diskChange();
+        if (change == DiskChange::None)
+            return WriteGate::Open;
+        // The question is asked without the lock, so that other writers can
+        // go on meanwhile; the file is looked at again after the answer.
+        lock.release();
+        ConflictAnswer answer = m_resolveConflict ? m_resolveConflict(change) : ConflictAnswer::Cancel;
+        if (change == DiskChange::Undecodable && answer == ConflictAnswer::ApplyToCurrent)
+            answer = ConflictAnswer::Cancel; // there is no content to apply the edits to
+        if (answer == ConflictAnswer::Cancel)
+            return WriteGate::Cancelled;
+        switch (lock.acquire(m_path, m_lockWait)) {
+        case FolderLockStatus::Locked:
+        case FolderLockStatus::Unguarded:
+            break;
+        case FolderLockStatus::Busy:
+            return WriteGate::Busy;
+        case FolderLockStatus::Failed:
+            lockError = lock.error();
+            return WriteGate::LockFailed;
+        }
+        const DiskChange now = diskChange();
+        if (now == DiskChange::None || answer == ConflictAnswer::Replace)
+            return WriteGate::Open;
+        if (now == DiskChange::Changed) {
+            if (!applyEditsToCurrent())
+                return WriteGate::NotLoadedWhole;
+            return WriteGate::Open;
+        }
+        // Gone or unreadable since the answer: ask again.
+        lock.release();
+    }
+}
+
+bool Dictionary::applyEditsToCurrent()
+{
+    std::string bytes;
+    if (!readWholeFile(m_path, bytes))
+        return false;
+    FileIdentity identity;
+    const bool identified = static_cast<bool>(identifyFile(m_path, identity));
+    const auto text = std::make_unique_for_overwrite<char[]>(kDecodeBufferSize);
+    std::size_t length = 0;
+    std::string message;
+    if (!unpackPackedBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), text.get(),
+                           kDecodeBufferSize, length, message))
+        return false;
+    const std::vector<LoggedEdit> edits = std::move(m_editLog);
+    if (!fill(std::string_view(text.get(), length))) {
+        m_editLog = edits;
+        return false;
+    }
+    m_damaged = false;
+    if (identified)
+        m_fingerprint = DiskFingerprint{identity, contentHash(bytes.data(), bytes.size())};
+    // Each edit again, as far as the current content allows: a lemma someone
+    // else added meanwhile is not added twice, one already gone is not missed.
+    for (const LoggedEdit& edit : edits) {
+        if (edit.added) {
+            if (m_lemmata.findExact(edit.lemma) < 0)
+                add(edit.lemma);
+        } else {
+            removeExact(edit.lemma);
+        }
+    }
+    return true;
+}
+
+PackResult Dictionary::writeList()
+{
+    PackResult result;
+    const std::string text = m_lemmata.text();
+    result.status = checkPackable(text);
+    if (result.status != PackStatus::Ok)
+        return result;
+    thread_local std::vector<std::uint8_t> packed;
+    packed.clear();
+    encodePackedText(text, packed);
+    if (const IoResult written = writeFileAtomically(m_path, packed.data(), packed.size()); !written) {
+        result.status = PackStatus::WriteFailed;
+        result.error = written.error;
+        return result;
+    }
+    FileIdentity identity;
+    if (identifyFile(m_path, identity)) {
+        m_fingerprint = DiskFingerprint{identity, contentHash(packed.data(), packed.size())};
+        m_diskIdentity = identity;
+    } else {
+        m_fingerprint.reset();
+        m_diskIdentity.reset();
+    }
+    return result;
+}
+
+// After a write of the list: the file holds what the list holds.
+void Dictionary::wrote()
+{
+    m_editLog.clear();
+    m_damaged = false;
+}
+
 SaveResult Dictionary::save()
 {
     SaveResult result;
@@ -237,19 +402,51 @@ SaveResult Dictionary::save()
         result.status = SaveStatus::NotLoadedWhole;
         return result;
     }
-    result.pack = packTextFile(m_path, m_lemmata.text());
+    FolderLock lock;
+    switch (openWrite(lock, result.lockError)) {
+    case WriteGate::Open:
+        break;
+    case WriteGate::Busy:
+        result.status = SaveStatus::Busy;
+        return result;
+    case WriteGate::LockFailed:
+        result.status = SaveStatus::LockFailed;
+        return result;
+    case WriteGate::Cancelled:
+        result.status = SaveStatus::Cancelled;
+        return result;
+    case WriteGate::NotLoadedWhole:
+        result.status = SaveStatus::NotLoadedWhole;
+        return result;
+    }
+    result.pack = writeList();
     if (!result.pack) {
         result.status = SaveStatus::PackFailed;
         return result;
     }
-    rememberDiskIdentity();
+    wrote();
     setModified(false);
     return result;
 }
 
 PackResult Dictionary::create(const std::string& path)
 {
-    const PackResult result = createEmptyDictionary(path, CreateMode::ReplaceExisting);
+    FolderLock lock;
+    PackResult result;
+    switch (lock.acquire(path, m_lockWait)) {
+    case FolderLockStatus::Locked:
+    case FolderLockStatus::Unguarded:
+        break;
+    case FolderLockStatus::Busy:
+        result.status = PackStatus::WriteFailed;
+        result.error = EWOULDBLOCK;
+        return result;
+    case FolderLockStatus::Failed:
+        result.status = PackStatus::WriteFailed;
+        result.error = lock.error();
+        return result;
+    }
+    result = createEmptyDictionary(path, CreateMode::ReplaceExisting);
     if (!result)
         return result;
     tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
@@ -257,8 +454,16 @@ PackResult Dictionary::create(const std::string& path)
     tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     // The empty list holds the new file only when that is the list's own file.
     m_loadedWhole = !m_path.empty() && path == m_path;
-    if (m_loadedWhole)
-        rememberDiskIdentity();
+    if (m_loadedWhole) {
+        wrote();
+        FileIdentity identity;
+        std::vector<std::uint8_t> packed;
+        encodePackedText("", packed);
+        if (identifyFile(m_path, identity)) {
+            m_fingerprint = DiskFingerprint{identity, contentHash(packed.data(), packed.size())};
+            m_diskIdentity = identity;
+        }
+    }
     notifyState();
     return result;
 }
@@ -267,6 +472,23 @@ MergeResult Dictionary::merge(std::string_view source, const MergeOptions& optio
 {
     MergeResult result;
     if (m_path.empty() || !m_loadedWhole) {
+        result.status = MergeStatus::NotLoadedWhole;
+        return result;
+    }
+    FolderLock lock;
+    switch (openWrite(lock, result.lockError)) {
+    case WriteGate::Open:
+        break;
+    case WriteGate::Busy:
+        result.status = MergeStatus::Busy;
+        return result;
+    case WriteGate::LockFailed:
+        result.status = MergeStatus::LockFailed;
+        return result;
+    case WriteGate::Cancelled:
+        result.status = MergeStatus::Cancelled;
+        return result;
+    case WriteGate::NotLoadedWhole:
         result.status = MergeStatus::NotLoadedWhole;
         return result;
     }
@@ -285,14 +507,16 @@ MergeResult Dictionary::merge(std::string_view source, const MergeOptions& optio
     tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     result.count = m_lemmata.count();
 
-    result.save = packTextFile(m_path, m_lemmata.text());
+    result.save = writeList();
     if (!result.save) {
         // The merged words are only in memory now: keep them savable.
         result.status = MergeStatus::SaveFailed;
         setModified(true);
         return result;
     }
-    rememberDiskIdentity();
+    // The list's own unsaved edits (if any) are in the file now too, but the
+    // unsaved state stays as it was.
+    wrote();
     notifyState();
     return result;
 }
@@ -325,6 +549,7 @@ EditResult Dictionary::insert(std::string_view lemma)
 {
     EditResult result;
     result.index = m_lemmata.insertPosition(lemma);
+    m_editLog.push_back({true, std::string(lemma)});
     tell([&](DictionaryObserver& o) { o.lemmaAboutToBeInserted(result.index); });
     m_lemmata.insertAt(result.index, lemma);
     tell([&](DictionaryObserver& o) { o.lemmaInserted(result.index); });
@@ -373,6 +598,7 @@ EditResult Dictionary::modify(std::size_t index, std::string_view lemma)
         result.status = EditStatus::WouldNotFit;
         return result;
     }
+    m_editLog.push_back({false, std::string(m_lemmata.get(index))});
     tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
     m_lemmata.remove(index);
     tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
@@ -386,6 +612,7 @@ EditResult Dictionary::remove(std::size_t index)
         result.status = EditStatus::NoSuchLemma;
         return result;
     }
+    m_editLog.push_back({false, std::string(m_lemmata.get(index))});
     tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
     m_lemmata.remove(index);
     tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });

@@ -21,12 +21,15 @@
 // sink (base/messages.h) as it always does.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/folderlock.h"
 #include "codec/packedfile.h"
 #include "operations/lemmalist.h"
 #include "operations/merge.h"
@@ -77,13 +80,46 @@ enum class SaveStatus {
     NoFile,         // no dictionary was ever loaded: there is nowhere to write
     NotLoadedWhole, // the list does not hold its file whole: writing it would lose words
     PackFailed,     // refused by the format or the write failed (see `pack`)
+    Busy,           // another program held the folder's lock for the whole wait
+    LockFailed,     // the folder's lock file is not what it must be (see `lockError`)
+    Cancelled,      // the file changed on disk and the answer was to write nothing
 };
 
 struct SaveResult {
     SaveStatus status = SaveStatus::Saved;
     PackResult pack;
+    int lockError = 0;
     explicit operator bool() const { return status == SaveStatus::Saved; }
 };
+
+// ---- Changes on disk ----
+
+// What became of the dictionary's file since the document loaded or last
+// wrote it, as found under the folder's lock before a write.
+enum class DiskChange {
+    None,        // the same bytes (whatever its time stamps say)
+    Changed,     // other bytes that read as a dictionary
+    Deleted,     // no file bears the name any more
+    Undecodable, // other bytes that do not read as a dictionary
+};
+
+// The answer to a change on disk before a write.
+enum class ConflictAnswer {
+    ApplyToCurrent, // apply the edits made since the load to the current content, then write
+    Replace,        // write the list over the file (for a deleted file: write it again)
+    Cancel,         // write nothing; the unsaved state stays
+};
+
+// Asked, with the folder's lock let go, when a write finds the file changed.
+using ConflictResolver = std::function<ConflictAnswer(DiskChange)>;
+
+// The question the windows ask about a change on disk (UTF-8), naming the
+// file as `shownName`.
+std::string conflictQuestion(DiskChange change, const std::string& shownName);
+
+// What a file that reads but is not what Lexido writes for its text gets
+// in the windows, naming it as `shownName`.
+std::string damagedFileText(const std::string& shownName);
 
 // A sentence for the user (UTF-8) about a save that did not happen, naming
 // the file as `shownPath`.
@@ -131,6 +167,9 @@ MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::si
 
 enum class MergeStatus {
     Merged,
+    Busy,           // another program held the folder's lock for the whole wait; nothing changed
+    LockFailed,     // the folder's lock file is not what it must be (see `lockError`); nothing changed
+    Cancelled,      // the file changed on disk and the answer was to write nothing; nothing changed
     NotLoadedWhole, // the list does not hold its file whole; nothing changed
     WouldNotFit,    // the result cannot be stored (see `fit`); nothing changed
     TooManyLemmata, // more lemmata than the list takes; nothing changed
@@ -141,6 +180,7 @@ struct MergeResult {
     MergeStatus status = MergeStatus::Merged;
     PackStatus fit = PackStatus::Ok;
     PackResult save;
+    int lockError = 0;
     std::size_t count = 0; // lemmata after the merge
     explicit operator bool() const { return status == MergeStatus::Merged; }
 };
@@ -150,7 +190,9 @@ struct MergeResult {
 enum class CreateMode { ReplaceExisting, KeepExisting };
 
 // Writes an empty dictionary at `path`. KeepExisting never replaces a file
-// that exists (or appears meanwhile): that fails with EEXIST.
+// that exists (or appears meanwhile): that fails with EEXIST; the file is
+// written beside and linked into place, so that it is there whole or not at
+// all. The caller holds the folder's lock.
 PackResult createEmptyDictionary(const std::string& path, CreateMode mode);
 
 // A sentence for the user (UTF-8) about a failed creation; `existed` tells
@@ -190,6 +232,17 @@ public:
     bool modified() const { return m_modified; }
     // The file as it was on disk when it was loaded or last written by us.
     const std::optional<FileIdentity>& diskIdentity() const { return m_diskIdentity; }
+    // The loaded file reads, but its bytes are not what Lexido writes for its
+    // text: some lemmata may differ from what was saved.
+    bool damaged() const { return m_damaged; }
+
+    // How writes wait for the folder's lock, and who answers when the file
+    // changed on disk since it was loaded (by default: write nothing).
+    void setLockWait(const FolderLockWait& wait) { m_lockWait = wait; }
+    void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
+
+    // What became of the file on disk since it was loaded or written.
+    DiskChange diskChange() const;
     // Whether the list holds the file at `path` whole: the condition for
     // writing the list there.
     bool holds(const std::string& path) const { return m_loadedWhole && !path.empty() && m_path == path; }
@@ -201,7 +254,9 @@ public:
     // The same with the file's Word-list text already at hand.
     LoadResult loadText(const std::string& path, std::string_view text);
 
-    // Writes the list to its file, replaced whole or not at all.
+    // Writes the list to its file, replaced whole or not at all, under the
+    // folder's lock. A file changed on disk since the load is first put to the
+    // conflict resolver: its edits can go onto the current content.
     SaveResult save();
 
     // Writes an empty dictionary at `path` (replacing a file there), then
@@ -209,9 +264,10 @@ public:
     PackResult create(const std::string& path);
 
     // Merges the words of a source text (Windows-1252) into the list and
-    // writes the result to the file. A result that cannot be stored changes
-    // nothing. When the write fails the merged words stay in the list and the
-    // unsaved state is set, so that they can still be saved.
+    // writes the result to the file, under the folder's lock, after the same
+    // check for changes on disk as save(). A result that cannot be stored
+    // changes nothing. When the write fails the merged words stay in the list
+    // and the unsaved state is set, so that they can still be saved.
     MergeResult merge(std::string_view source, const MergeOptions& options, const MergeProgress& progress = {});
 
     // The edits of single lemmata; each sets the unsaved state when done.
@@ -225,9 +281,26 @@ public:
     void setCapacity(std::size_t capacity) { m_lemmata.setCapacity(capacity); }
 
 private:
+    // A lemma added or removed since the load or the last write (a modify is
+    // both): what goes onto the current content of a file changed on disk.
+    struct LoggedEdit {
+        bool added;
+        std::string lemma;
+    };
+    struct DiskFingerprint {
+        FileIdentity identity;
+        std::uint64_t hash = 0;
+    };
+
+    enum class WriteGate { Open, Busy, LockFailed, Cancelled, NotLoadedWhole };
+    // Takes the folder's lock into `lock` and settles a change on disk.
+    WriteGate openWrite(FolderLock& lock, int& lockError);
+    bool applyEditsToCurrent();
+    // Writes the list, remembering the written file's fingerprint.
+    PackResult writeList();
+    void wrote();
     void setPath(const std::string& path);
     void setModified(bool modified);
-    void rememberDiskIdentity();
     LoadResult fill(std::string_view text);
     void notifyState();
     PackStatus fitsAfter(std::size_t removedIndex, std::string_view added) const;
@@ -238,6 +311,11 @@ private:
     bool m_loadedWhole = false;
     bool m_modified = false;
     std::optional<FileIdentity> m_diskIdentity;
+    std::optional<DiskFingerprint> m_fingerprint;
+    bool m_damaged = false;
+    std::vector<LoggedEdit> m_editLog;
+    FolderLockWait m_lockWait;
+    ConflictResolver m_resolveConflict;
     template <typename Fn>
     void tell(Fn&& fn)
     {

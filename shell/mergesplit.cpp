@@ -153,6 +153,11 @@ void TForm1::ExtendFileClick()
         platform::MessageBox(this, refusedMergeText(merged, targetName), platform::applicationTitle(),
                              platform::MB_OK | platform::MB_ICONWARNING);
         break;
+    case MergeStatus::Busy:
+    case MergeStatus::LockFailed:
+    case MergeStatus::Cancelled:
+        setPanelText(0, QStringLiteral("Not merged"));
+        break;
     case MergeStatus::SaveFailed:
         // The merged words are in the list, marked unsaved: say where they are.
         setPanelText(0, QStringLiteral("Cannot save"));

@@ -691,7 +691,7 @@ TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
     }
     EXPECT_TRUE(edit.unsavedChanges());
     EXPECT_EQ(test::readFile(dictionary), before);
-    EXPECT_EQ(test::listFolder(dir.path()), std::vector<std::string>{"WORDS.OVD"}) << "no temporary file left";
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{".lexido.lock", "WORDS.OVD"})) << "no temporary file left";
     ASSERT_EQ(script.shown().size(), 1u);
     PackResult failed;
     failed.status = PackStatus::WriteFailed;
