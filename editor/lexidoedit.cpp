@@ -21,6 +21,7 @@
 #include "editor/lemmalistmodel.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"
+#include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "platform/dialogs.h"
 #include "platform/windowlook.h"
@@ -141,6 +142,12 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     Edit1->installEventFilter(this);
     installEventFilter(this);
     m_dictionary.addObserver(this);
+    // Another program may have written the file since it was loaded: the
+    // user decides what the write does with its content.
+    m_dictionary.setConflictResolver([this](DiskChange change) {
+        const QString path = displayPath(m_dictionary.path());
+        return askAboutDiskChange(isVisible() ? this : parentWidget(), change, path.mid(path.lastIndexOf('/') + 1));
+    });
     // Centred on the screen, frame included, at each showing.
     platform::keepCentredOnScreen(this);
 }
@@ -268,8 +275,13 @@ bool TLexidoEdit::SaveButtonClick()
     SaveResult saved;
     {
         const HourglassCursor hourglass;
+        LockWaitScope waiting;
+        m_dictionary.setLockWait(waiting.wait());
         saved = m_dictionary.save();
+        m_dictionary.setLockWait({});
     }
+    if (saved.status == SaveStatus::Cancelled)
+        return false; // the user chose to write nothing; the changes stay
     if (!saved) {
         // Nothing was written: the changes stay, and so does the flag.
         warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(m_dictionary.path())))));

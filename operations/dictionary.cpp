@@ -108,8 +108,13 @@ std::string conflictQuestion(DiskChange change, const std::string& shownName)
         return {};
     case DiskChange::Deleted:
         return shownName + " was deleted by another program. Save it again?";
-    case DiskChange::Changed:
     case DiskChange::Undecodable:
+        // There is no content to apply the changes to: only No and Cancel.
+        return shownName +
+               " was changed by another program after Lexido loaded it, and it no longer reads as a dictionary.\n"
+               "No: replace it with your list\n"
+               "Cancel: write nothing";
+    case DiskChange::Changed:
         break;
     }
     return shownName + " was changed by another program after Lexido loaded it.\n"

@@ -50,6 +50,8 @@ DialogButtons buttonsOf(unsigned style)
         return DialogButtons::YesNoCancel;
     case MB_YESNO:
         return DialogButtons::YesNo;
+    case MB_NOCANCEL:
+        return DialogButtons::NoCancel;
     default:
         return DialogButtons::Ok;
     }
@@ -60,6 +62,7 @@ int dismissAnswer(DialogButtons buttons)
 {
     switch (buttons) {
     case DialogButtons::YesNoCancel:
+    case DialogButtons::NoCancel:
         return IDCANCEL;
     case DialogButtons::YesNo:
         return IDNO;
@@ -101,6 +104,9 @@ int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIc
         break;
     case DialogButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case DialogButtons::NoCancel:
+        box.setStandardButtons(QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     if (!owner)

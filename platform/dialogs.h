@@ -21,6 +21,9 @@ namespace lexido::platform {
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_YESNOCANCEL = 0x0003;
 constexpr unsigned MB_YESNO = 0x0004;
+// No and Cancel only: a choice between two refusals of different weight
+// (this program's own set; the system's boxes have none such).
+constexpr unsigned MB_NOCANCEL = 0x0007;
 constexpr unsigned MB_ICONHAND = 0x0010; // stop
 constexpr unsigned MB_ICONQUESTION = 0x0020;
 constexpr unsigned MB_ICONWARNING = 0x0030;
@@ -34,7 +37,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 enum class DialogIcon { None, Information, Warning, Question, Stop };
-enum class DialogButtons { Ok, YesNo, YesNoCancel };
+enum class DialogButtons { Ok, YesNo, YesNoCancel, NoCancel };
 
 // What one dialog showed, for tests.
 struct ShownDialog {

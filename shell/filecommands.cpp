@@ -12,6 +12,7 @@
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/display.h"
+#include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "operations/dictionary.h"
 #include "platform/dialogs.h"
@@ -85,7 +86,9 @@ void TForm1::DeleteFileClick()
     const std::string path = selectedPath();
 
     setEnabled(false);
-    if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this)) {
+    FolderLock lock;
+    if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this) &&
+        takeFolderLock(lock, path, this)) {
         const int error = deleteFile(path).error;
         if (error == ENOENT)
             platform::ShowMessage(QStringLiteral("No such file or directory"));
@@ -150,7 +153,9 @@ void TForm1::RenameFileClick()
         const std::string newBytes = pathBytes(answer);
         const std::string from = DictionaryFolder + oldBytes;
         const std::string to = newBytes.front() == '/' ? newBytes : DictionaryFolder + newBytes;
-        if (newBytes != oldBytes) {
+        FolderLock fromLock;
+        FolderLock toLock;
+        if (newBytes != oldBytes && takeFolderLock(fromLock, from, this) && takeFolderLock(toLock, to, this)) {
             if (const IoResult renamed = renameNoReplace(from, to); !renamed)
                 reportFailure(this, QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(oldName, answer),
                               renamed.error);

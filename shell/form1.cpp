@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
@@ -328,6 +331,15 @@ void TForm1::FileListBox1Click()
     case LoadStatus::Failed:
         ShowLastError(QStringLiteral("Cannot load file"), loaded.error);
         break;
+    }
+    // A file that reads but is not what Lexido writes for its text: its
+    // lemmata may not be the ones saved, and a save would keep them so.
+    FileIdentity identity;
+    if (loaded.status != LoadStatus::BadFile && m_lexidoEdit->dictionary().damaged() && identifyFile(path, identity) &&
+        std::find(m_damageShown.begin(), m_damageShown.end(), identity) == m_damageShown.end()) {
+        m_damageShown.push_back(identity);
+        platform::ShowMessage(
+            QString::fromStdString(damagedFileText(toUtf8(FileListBox1->displayName(FileListBox1->itemIndex())))));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "platform/dialogs.h"
 #include "shell/controls.h"
 
@@ -129,6 +130,9 @@ private:
     std::optional<QPoint> m_testPointer;
     // Help is at work: a click let through while it waits is dropped.
     bool m_helpBusy = false;
+    // The damaged files already pointed out, as they were on disk: each is
+    // named once, and again only after it changed.
+    std::vector<FileIdentity> m_damageShown;
 };
 
 // The pauses and the launch of the Help command, replaceable by tests so

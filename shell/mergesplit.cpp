@@ -15,6 +15,7 @@
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"
+#include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "operations/dictionary.h"
 #include "operations/merge.h"
@@ -136,7 +137,11 @@ void TForm1::ExtendFileClick()
     };
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
-    const MergeResult merged = m_lexidoEdit->dictionary().merge(source.text, options, progress);
+    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    LockWaitScope waiting;
+    dictionary.setLockWait(waiting.wait());
+    const MergeResult merged = dictionary.merge(source.text, options, progress);
+    dictionary.setLockWait({});
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 
     switch (merged.status) {
@@ -154,7 +159,17 @@ void TForm1::ExtendFileClick()
                              platform::MB_OK | platform::MB_ICONWARNING);
         break;
     case MergeStatus::Busy:
-    case MergeStatus::LockFailed:
+    case MergeStatus::LockFailed: {
+        // Nothing changed: the list and its unsaved state are as they were.
+        setPanelText(0, QStringLiteral("Not merged"));
+        const std::string shown = toUtf8(displayPath(m_lexidoEdit->dictionary().path()));
+        const std::string text = merged.status == MergeStatus::Busy
+                                     ? lockBusyText(shown)
+                                     : lockFailedText(folderLockPath(shown), merged.lockError);
+        platform::MessageBox(this, QString::fromStdString(text), platform::applicationTitle(),
+                             platform::MB_OK | platform::MB_ICONWARNING);
+        break;
+    }
     case MergeStatus::Cancelled:
         setPanelText(0, QStringLiteral("Not merged"));
         break;

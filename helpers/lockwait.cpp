@@ -1,0 +1,91 @@
+#include "helpers/lockwait.h"
+
+#include <QApplication>
+
+#include "helpers/display.h"
+#include "platform/dialogs.h"
+
+namespace lexido {
+
+LockWaitScope::~LockWaitScope()
+{
+    for (const QPointer<QWidget>& window : m_disabled)
+        if (window)
+            window->setEnabled(true);
+}
+
+FolderLockWait LockWaitScope::wait()
+{
+    FolderLockWait wait;
+    wait.limit = std::chrono::seconds(10);
+    wait.step = std::chrono::milliseconds(50);
+    wait.whileWaiting = [this] { waiting(); };
+    return wait;
+}
+
+void LockWaitScope::waiting()
+{
+    if (!m_hourglass) {
+        // Nothing may start another command while this one waits.
+        m_hourglass.emplace();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->isEnabled()) {
+                window->setEnabled(false);
+                m_disabled.emplace_back(window);
+            }
+        }
+    }
+    passMessages();
+}
+
+bool takeFolderLock(FolderLock& lock, const std::string& path, QWidget* owner)
+{
+    LockWaitScope scope;
+    switch (lock.acquire(path, scope.wait())) {
+    case FolderLockStatus::Locked:
+    case FolderLockStatus::Unguarded:
+        return true;
+    case FolderLockStatus::Busy:
+        platform::MessageBox(owner, QString::fromStdString(lockBusyText(toUtf8(displayPath(path)))),
+                             platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    case FolderLockStatus::Failed:
+        break;
+    }
+    platform::MessageBox(
+        owner, QString::fromStdString(lockFailedText(toUtf8(displayPath(folderLockPath(path))), lock.error())),
+        platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
+}
+
+ConflictAnswer askAboutDiskChange(QWidget* owner, DiskChange change, const QString& shownName)
+{
+    const QString question = QString::fromStdString(conflictQuestion(change, shownName.toStdString()));
+    switch (change) {
+    case DiskChange::None:
+        return ConflictAnswer::Replace;
+    case DiskChange::Deleted:
+        return platform::MessageBox(owner, question, platform::applicationTitle(),
+                                    platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES
+                   ? ConflictAnswer::Replace
+                   : ConflictAnswer::Cancel;
+    case DiskChange::Undecodable:
+        return platform::MessageBox(owner, question, platform::applicationTitle(),
+                                    platform::MB_NOCANCEL | platform::MB_ICONQUESTION) == platform::IDNO
+                   ? ConflictAnswer::Replace
+                   : ConflictAnswer::Cancel;
+    case DiskChange::Changed:
+        break;
+    }
+    switch (platform::MessageBox(owner, question, platform::applicationTitle(),
+                                 platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION)) {
+    case platform::IDYES:
+        return ConflictAnswer::ApplyToCurrent;
+    case platform::IDNO:
+        return ConflictAnswer::Replace;
+    default:
+        return ConflictAnswer::Cancel;
+    }
+}
+
+} // namespace lexido

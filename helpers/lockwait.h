@@ -1,0 +1,50 @@
+#pragma once
+
+// How the windows wait for a folder's lock that another program holds, and
+// how they ask about a dictionary that another program changed.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/folderlock.h"
+#include "helpers/busy.h"
+#include "operations/dictionary.h"
+
+namespace lexido {
+
+// While a write waits for the lock: the hourglass, the program's windows
+// disabled, the messages passing every 50 ms; at most 10 s. Everything comes
+// back when the object goes.
+class LockWaitScope {
+public:
+    LockWaitScope() = default;
+    ~LockWaitScope();
+    LockWaitScope(const LockWaitScope&) = delete;
+    LockWaitScope& operator=(const LockWaitScope&) = delete;
+
+    // The wait to hand to the core; valid while this object lives.
+    FolderLockWait wait();
+
+private:
+    void waiting();
+
+    std::optional<HourglassCursor> m_hourglass;
+    std::vector<QPointer<QWidget>> m_disabled;
+};
+
+// Takes the lock of the folder that holds `path` for a command of the
+// windows, waiting as above; false after telling the user why it could not
+// (`owner` owns the box).
+bool takeFolderLock(FolderLock& lock, const std::string& path, QWidget* owner);
+
+// Asks the user about a dictionary that another program changed since it was
+// loaded (Yes/No/Cancel; Yes/No for a deleted file; No/Cancel for one that no
+// longer reads), captioned with the application's title.
+ConflictAnswer askAboutDiskChange(QWidget* owner, DiskChange change, const QString& shownName);
+
+} // namespace lexido
