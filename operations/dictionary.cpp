@@ -434,7 +434,7 @@ SaveResult Dictionary::save()
     return result;
 }
 
-PackResult Dictionary::create(const std::string& path)
+PackResult Dictionary::create(const std::string& path, CreateMode mode)
 {
     FolderLock lock;
     PackResult result;
@@ -451,7 +451,7 @@ PackResult Dictionary::create(const std::string& path)
         result.error = lock.error();
         return result;
     }
-    result = createEmptyDictionary(path, CreateMode::ReplaceExisting);
+    result = createEmptyDictionary(path, mode);
     if (!result)
         return result;
     tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });

@@ -259,9 +259,10 @@ public:
     // conflict resolver: its edits can go onto the current content.
     SaveResult save();
 
-    // Writes an empty dictionary at `path` (replacing a file there), then
-    // empties the list; a failed write leaves the list as it was.
-    PackResult create(const std::string& path);
+    // Writes an empty dictionary at `path` under the folder's lock (replacing
+    // a file there, or with KeepExisting never: EEXIST), then empties the
+    // list; a failed write leaves the list as it was.
+    PackResult create(const std::string& path, CreateMode mode = CreateMode::ReplaceExisting);
 
     // Merges the words of a source text (Windows-1252) into the list and
     // writes the result to the file, under the folder's lock, after the same

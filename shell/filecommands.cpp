@@ -65,7 +65,12 @@ void TForm1::NewFileClick()
 
     // The file is written first; the list is emptied only once it is there,
     // so a failed write keeps the list's words.
-    const PackResult created = m_lexidoEdit->dictionary().create(path);
+    // A name that was free is never taken from a file that appears meanwhile.
+    FolderLock lock;
+    if (!takeFolderLock(lock, path, this))
+        return;
+    const PackResult created =
+        m_lexidoEdit->dictionary().create(path, existed ? CreateMode::ReplaceExisting : CreateMode::KeepExisting);
     if (!created) {
         setPanelText(0, QStringLiteral("Unable to save"));
         platform::MessageBox(this,
@@ -110,6 +115,9 @@ void TForm1::Button5Click()
     const std::string name = FileListBox1->fileName(index);
     const std::string source = selectedPath();
 
+    FolderLock lock;
+    if (!takeFolderLock(lock, source, this))
+        return;
     // copy of NAME, copy 2 of NAME, copy 3 of NAME, ...: the first free one.
     std::string target;
     for (int n = 1;; ++n) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/fileio.h"
+#include "base/folderlock.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "shell/controls.h"
@@ -42,7 +43,11 @@ ssize_t refusedWrite(int, const void*, std::size_t)
 // The folder's names, hidden ones included.
 std::vector<std::string> everything(const std::string& folder)
 {
-    return listFolder(folder);
+    // The folder's lock file stays once a command has written there; every
+    // other file counts.
+    std::vector<std::string> names = listFolder(folder);
+    std::erase(names, std::string(kFolderLockName));
+    return names;
 }
 
 // ---- Create ----
