@@ -63,6 +63,13 @@ void TForm1::NewFileClick()
                                this))
         return;
 
+    // Taken here, after the question, so that the wait shows as the other
+    // commands' waits do; the document's write below shares it.
+    FolderLock lock;
+    if (!takeFolderLock(lock, path, this)) {
+        FileListBox1->refresh();
+        return;
+    }
     // The file is written first; the list is emptied only once it is there,
     // so a failed write keeps the list's words.
     const PackResult created = m_lexidoEdit->dictionary().create(path);
@@ -109,6 +116,13 @@ void TForm1::Button5Click()
         return;
     const std::string name = FileListBox1->fileName(index);
     const std::string source = selectedPath();
+    // The copy lands in the source's folder: the name is chosen and the copy
+    // made under that folder's lock.
+    FolderLock lock;
+    if (!takeFolderLock(lock, source, this)) {
+        FileListBox1->refresh();
+        return;
+    }
 
     // copy of NAME, copy 2 of NAME, copy 3 of NAME, ...: the first free one.
     std::string target;
