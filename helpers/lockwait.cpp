@@ -2,10 +2,26 @@
 
 #include <QApplication>
 
+#include <utility>
+
 #include "helpers/display.h"
 #include "platform/dialogs.h"
 
 namespace lexido {
+namespace {
+
+std::chrono::milliseconds& waitLimit()
+{
+    static std::chrono::milliseconds limit = std::chrono::seconds(10);
+    return limit;
+}
+
+} // namespace
+
+std::chrono::milliseconds LockWaitScope::setLimitForTesting(std::chrono::milliseconds limit)
+{
+    return std::exchange(waitLimit(), limit);
+}
 
 LockWaitScope::~LockWaitScope()
 {
@@ -17,7 +33,7 @@ LockWaitScope::~LockWaitScope()
 FolderLockWait LockWaitScope::wait()
 {
     FolderLockWait wait;
-    wait.limit = std::chrono::seconds(10);
+    wait.limit = waitLimit();
     wait.step = std::chrono::milliseconds(50);
     wait.whileWaiting = [this] { waiting(); };
     return wait;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ public:
 
     // The wait to hand to the core; valid while this object lives.
     FolderLockWait wait();
+
+    // Sets how long every later wait lasts at most; returns the limit it
+    // replaces. For tests, which cannot wait 10 s for a lock they hold.
+    static std::chrono::milliseconds setLimitForTesting(std::chrono::milliseconds limit);
 
 private:
     void waiting();

@@ -63,6 +63,13 @@ void TForm1::NewFileClick()
                                this))
         return;
 
+    // Taken here, after the question, so that the wait shows as the other
+    // commands' waits do; the document's write below shares it.
+    FolderLock lock;
+    if (!takeFolderLock(lock, path, this)) {
+        FileListBox1->refresh();
+        return;
+    }
     // The file is written first; the list is emptied only once it is there,
     // so a failed write keeps the list's words.
     // A name that was free is never taken from a file that appears meanwhile.
@@ -114,6 +121,13 @@ void TForm1::Button5Click()
         return;
     const std::string name = FileListBox1->fileName(index);
     const std::string source = selectedPath();
+    // The copy lands in the source's folder: the name is chosen and the copy
+    // made under that folder's lock.
+    FolderLock lock;
+    if (!takeFolderLock(lock, source, this)) {
+        FileListBox1->refresh();
+        return;
+    }
 
     FolderLock lock;
     if (!takeFolderLock(lock, source, this))

@@ -20,13 +20,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "base/cp1252.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
+#include "lockholder.h"
 #include "platform/dialogs.h"
 #include "platform/windowlook.h"
 #include "testsupport.h"
@@ -691,7 +694,8 @@ TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
     }
     EXPECT_TRUE(edit.unsavedChanges());
     EXPECT_EQ(test::readFile(dictionary), before);
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{".lexido.lock", "WORDS.OVD"})) << "no temporary file left";
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{".lexido.lock", "WORDS.OVD"}))
+        << "no temporary file left";
     ASSERT_EQ(script.shown().size(), 1u);
     PackResult failed;
     failed.status = PackStatus::WriteFailed;
@@ -785,6 +789,286 @@ TEST_F(LexidoEditTest, SaveButtonClickWritesAndClearsTheFlag)
     QTest::mouseClick(edit.SaveButton, Qt::LeftButton);
     EXPECT_FALSE(edit.unsavedChanges());
     EXPECT_EQ(unpackedText(dictionary), std::optional<std::string>("apple\r\npear\r\n"));
+}
+
+// ---- Save and other programs ----
+
+// What another program does to the file between the load and the save.
+enum class OnDisk {
+    Rewritten,      // new content, written as a writer does (beside, then renamed)
+    Deleted,        // gone
+    Garbage,        // bytes that do not read as a dictionary
+    TimeChanged,    // the same bytes with another time stamp
+    SameBytesAgain, // the same content written anew (another inode)
+};
+
+const char* const kLoaded = "apple\r\nbanana\r\ncherry\r\n";
+const char* const kOtherProgramsText = "banana\r\ncherry\r\nelder\r\nfig\r\n";
+
+void changeOnDisk(const std::string& path, OnDisk what)
+{
+    switch (what) {
+    case OnDisk::Rewritten:
+        ASSERT_TRUE(packTextFile(path, kOtherProgramsText));
+        break;
+    case OnDisk::Deleted:
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        break;
+    case OnDisk::Garbage:
+        test::writeFile(path + ".new", "this is no dictionary");
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+        break;
+    case OnDisk::TimeChanged: {
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        timespec times[2] = {info.st_atim, info.st_mtim};
+        times[1].tv_sec -= 3600;
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        break;
+    }
+    case OnDisk::SameBytesAgain:
+        ASSERT_TRUE(packTextFile(path, kLoaded));
+        break;
+    }
+}
+
+// Samples, each time messages pass, whether the windows take input and
+// whether the hourglass shows.
+class PassSampler {
+public:
+    explicit PassSampler(std::vector<QWidget*> windows) : m_windows(std::move(windows))
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            ++m_passes;
+            for (QWidget* window : m_windows)
+                if (window->isEnabled())
+                    ++m_enabledSeen;
+            const QCursor* cursor = QApplication::overrideCursor();
+            if (!cursor || cursor->shape() != Qt::WaitCursor)
+                ++m_noHourglass;
+        });
+        m_timer.start();
+    }
+    int passes() const { return m_passes; }
+    // Passes that found one of the windows enabled, or no hourglass.
+    int enabledSeen() const { return m_enabledSeen; }
+    int noHourglass() const { return m_noHourglass; }
+
+private:
+    std::vector<QWidget*> m_windows;
+    QTimer m_timer;
+    int m_passes = 0;
+    int m_enabledSeen = 0;
+    int m_noHourglass = 0;
+};
+
+class SaveUnderLockTest : public LexidoEditTest {
+protected:
+    // Writes the file as a writer does and loads it as the main window does.
+    void loadFile(const std::string& text)
+    {
+        ASSERT_TRUE(packTextFile(dictionary, text));
+        std::vector<char> buffer(kDecodeBufferSize);
+        ASSERT_TRUE(edit.dictionary().load(dictionary, buffer.data(), buffer.size()));
+    }
+
+    // Adds "date", modifies "banana" into "blueberry" and deletes "cherry",
+    // through the editor's buttons.
+    void editAsTheUserDoes()
+    {
+        script.answerInput(QStringLiteral("date"));
+        edit.AddButtonClick();
+        selectLemma("banana");
+        script.answerInput(QStringLiteral("blueberry"));
+        edit.ModifyButtonClick();
+        selectLemma("cherry");
+        script.answerBox(platform::IDYES);
+        edit.DeleteButtonClick();
+        ASSERT_EQ(lemmata(), (std::vector<std::string>{"apple", "blueberry", "date"}));
+        ASSERT_TRUE(edit.unsavedChanges());
+        script.clear();
+    }
+
+    std::vector<std::string> lemmataOfFile()
+    {
+        std::vector<std::string> out;
+        const std::optional<std::string> text = unpackedText(dictionary);
+        if (!text)
+            return {"<unreadable>"};
+        LemmaList list;
+        list.setText(*text);
+        for (std::size_t i = 0; i < list.count(); ++i)
+            out.emplace_back(list.get(i));
+        return out;
+    }
+};
+
+TEST_F(SaveUnderLockTest, SaveAsksAboutAFileChangedByAnotherProgramAndDoesWhatTheAnswerSays)
+{
+    enum class FileAfter { HoldsTheList, AsTheOtherProgramLeftIt };
+    struct Case {
+        const char* name;
+        OnDisk onDisk;
+        std::optional<int> answer; // nullopt: no question expected
+        DiskChange asked;
+        DialogButtons buttons;
+        FileAfter file;
+        std::vector<std::string> listAfter;
+        bool unsavedAfter;
+    };
+    const std::vector<std::string> editorsList{"apple", "blueberry", "date"};
+    const Case cases[] = {
+        // Yes: the other program's words with the editor's add, modify and delete.
+        {"rewritten, yes",
+         OnDisk::Rewritten,
+         platform::IDYES,
+         DiskChange::Changed,
+         DialogButtons::YesNoCancel,
+         FileAfter::HoldsTheList,
+         {"blueberry", "date", "elder", "fig"},
+         false},
+        {"rewritten, no", OnDisk::Rewritten, platform::IDNO, DiskChange::Changed, DialogButtons::YesNoCancel,
+         FileAfter::HoldsTheList, editorsList, false},
+        {"rewritten, cancel", OnDisk::Rewritten, platform::IDCANCEL, DiskChange::Changed, DialogButtons::YesNoCancel,
+         FileAfter::AsTheOtherProgramLeftIt, editorsList, true},
+        {"deleted, yes", OnDisk::Deleted, platform::IDYES, DiskChange::Deleted, DialogButtons::YesNo,
+         FileAfter::HoldsTheList, editorsList, false},
+        {"deleted, no", OnDisk::Deleted, platform::IDNO, DiskChange::Deleted, DialogButtons::YesNo,
+         FileAfter::AsTheOtherProgramLeftIt, editorsList, true},
+        {"garbage, no", OnDisk::Garbage, platform::IDNO, DiskChange::Undecodable, DialogButtons::NoCancel,
+         FileAfter::HoldsTheList, editorsList, false},
+        {"garbage, cancel", OnDisk::Garbage, platform::IDCANCEL, DiskChange::Undecodable, DialogButtons::NoCancel,
+         FileAfter::AsTheOtherProgramLeftIt, editorsList, true},
+        {"only its time changed", OnDisk::TimeChanged, std::nullopt, DiskChange::None, DialogButtons::Ok,
+         FileAfter::HoldsTheList, editorsList, false},
+        {"the same bytes written anew", OnDisk::SameBytesAgain, std::nullopt, DiskChange::None, DialogButtons::Ok,
+         FileAfter::HoldsTheList, editorsList, false},
+    };
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadFile(kLoaded);
+        editAsTheUserDoes();
+        changeOnDisk(dictionary, c.onDisk);
+        const bool existed = test::fileExists(dictionary);
+        const std::string left = existed ? test::readFile(dictionary) : std::string();
+        if (c.answer)
+            script.answerBox(*c.answer);
+
+        EXPECT_EQ(edit.SaveButtonClick(), !c.unsavedAfter);
+
+        EXPECT_EQ(lemmata(), c.listAfter);
+        EXPECT_EQ(edit.unsavedChanges(), c.unsavedAfter);
+        EXPECT_EQ(edit.SaveButton->isEnabled(), c.unsavedAfter);
+        if (c.file == FileAfter::HoldsTheList) {
+            EXPECT_EQ(lemmataOfFile(), c.listAfter);
+        } else {
+            EXPECT_EQ(test::fileExists(dictionary), existed);
+            EXPECT_EQ(existed ? test::readFile(dictionary) : std::string(), left) << "nothing was written";
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (!c.answer) {
+            EXPECT_TRUE(script.shown().empty());
+            continue;
+        }
+        ASSERT_EQ(script.shown().size(), 1u) << "the question alone";
+        const ShownDialog& question = script.shown()[0];
+        EXPECT_EQ(question.kind, ShownDialog::Kind::Box);
+        EXPECT_EQ(question.text, QString::fromStdString(conflictQuestion(c.asked, "WORDS.OVD")));
+        EXPECT_EQ(question.caption, QStringLiteral("Lexido"));
+        EXPECT_EQ(question.icon, DialogIcon::Question);
+        EXPECT_EQ(question.buttons, c.buttons);
+        EXPECT_TRUE(question.hadOwner);
+        EXPECT_EQ(script.unanswered(), 0);
+        script.clear();
+    }
+}
+
+TEST_F(SaveUnderLockTest, SaveWhileAnotherProgramHoldsTheLockSaysSoAndKeepsTheChanges)
+{
+    loadFile(kLoaded);
+    editAsTheUserDoes();
+    const std::string before = test::readFile(dictionary);
+    mainWindow.show();
+    edit.show();
+    const test::ShortLockWait shortWait;
+    test::OtherLockHolder holder(dir.path());
+    {
+        const PassSampler sampler({&mainWindow, &edit});
+        EXPECT_FALSE(edit.SaveButtonClick());
+        ASSERT_GT(sampler.passes(), 0) << "messages pass while Save waits";
+        EXPECT_EQ(sampler.enabledSeen(), 0) << "no window takes input while Save waits";
+        EXPECT_EQ(sampler.noHourglass(), 0) << "the hourglass shows while Save waits";
+    }
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_TRUE(edit.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    EXPECT_TRUE(edit.unsavedChanges());
+    EXPECT_TRUE(edit.SaveButton->isEnabled());
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "blueberry", "date"}));
+    EXPECT_EQ(test::readFile(dictionary), before);
+    ASSERT_EQ(script.shown().size(), 1u);
+    const ShownDialog& box = script.shown()[0];
+    EXPECT_EQ(box.text, QString::fromStdString(dictionary) +
+                            QStringLiteral(" is being written by another program; nothing was written"));
+    EXPECT_EQ(box.caption, QStringLiteral("Lexido"));
+    EXPECT_EQ(box.icon, DialogIcon::Warning);
+    EXPECT_EQ(box.buttons, DialogButtons::Ok);
+
+    // Once the other program is done, Save writes.
+    holder.letGo();
+    script.clear();
+    EXPECT_TRUE(edit.SaveButtonClick());
+    EXPECT_FALSE(edit.unsavedChanges());
+    EXPECT_EQ(lemmataOfFile(), (std::vector<std::string>{"apple", "blueberry", "date"}));
+    EXPECT_TRUE(script.shown().empty());
+}
+
+TEST_F(SaveUnderLockTest, SaveWritesWhenTheOtherProgramLetsGoWithinTheWait)
+{
+    struct Case {
+        const char* name;
+        bool otherProgramWrote; // the holder rewrote the file before it let go
+        std::vector<std::string> fileAfter;
+    };
+    const Case cases[] = {
+        {"file untouched", false, {"apple", "blueberry", "date"}},
+        // The question comes after the wait; Yes puts the edits onto its words.
+        {"file rewritten meanwhile", true, {"blueberry", "date", "elder", "fig"}},
+    };
+    mainWindow.show();
+    edit.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadFile(kLoaded);
+        editAsTheUserDoes();
+        test::OtherLockHolder holder(dir.path());
+        if (c.otherProgramWrote)
+            script.answerBox(platform::IDYES);
+        // The other program finishes while Save waits for the lock.
+        QTimer::singleShot(0, &edit, [&] {
+            if (c.otherProgramWrote)
+                changeOnDisk(dictionary, OnDisk::Rewritten);
+            holder.letGo();
+        });
+
+        EXPECT_TRUE(edit.SaveButtonClick());
+
+        EXPECT_FALSE(edit.unsavedChanges());
+        EXPECT_EQ(lemmataOfFile(), c.fileAfter);
+        EXPECT_EQ(lemmata(), c.fileAfter);
+        EXPECT_TRUE(mainWindow.isEnabled());
+        EXPECT_TRUE(edit.isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_EQ(script.shown().size(), c.otherProgramWrote ? 1u : 0u);
+        if (c.otherProgramWrote) {
+            EXPECT_EQ(script.shown()[0].text,
+                      QString::fromStdString(conflictQuestion(DiskChange::Changed, "WORDS.OVD")));
+        }
+        script.clear();
+    }
 }
 
 // ---- Closing ----

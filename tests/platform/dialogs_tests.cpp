@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+
+#include <map>
+#include <optional>
 
 namespace lexido::platform {
 namespace {
@@ -16,19 +22,22 @@ struct StyleCase {
     unsigned style;
     DialogIcon icon;
     DialogButtons buttons;
+    int dismissed; // the answer of the box closed without a button
+};
+
+const StyleCase kStyleCases[] = {
+    {MB_OK, DialogIcon::None, DialogButtons::Ok, IDOK},
+    {MB_TASKMODAL | MB_ICONHAND, DialogIcon::Stop, DialogButtons::Ok, IDOK},
+    {MB_TASKMODAL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::Ok, IDOK},
+    {MB_ICONINFORMATION, DialogIcon::Information, DialogButtons::Ok, IDOK},
+    {MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO, DialogIcon::Question, DialogButtons::YesNo, IDNO},
+    {MB_YESNOCANCEL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::YesNoCancel, IDCANCEL},
+    {MB_NOCANCEL | MB_ICONQUESTION, DialogIcon::Question, DialogButtons::NoCancel, IDCANCEL},
 };
 
 TEST(MessageBoxStyle, MapsStyleBitsToIconAndButtons)
 {
-    const StyleCase cases[] = {
-        {MB_OK, DialogIcon::None, DialogButtons::Ok},
-        {MB_TASKMODAL | MB_ICONHAND, DialogIcon::Stop, DialogButtons::Ok},
-        {MB_TASKMODAL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::Ok},
-        {MB_ICONINFORMATION, DialogIcon::Information, DialogButtons::Ok},
-        {MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO, DialogIcon::Question, DialogButtons::YesNo},
-        {MB_YESNOCANCEL | MB_ICONWARNING, DialogIcon::Warning, DialogButtons::YesNoCancel},
-    };
-    for (const StyleCase& c : cases) {
+    for (const StyleCase& c : kStyleCases) {
         DialogScript script;
         script.answerBox(IDYES);
         MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style);
@@ -40,6 +49,38 @@ TEST(MessageBoxStyle, MapsStyleBitsToIconAndButtons)
         EXPECT_EQ(shown.caption, QStringLiteral("caption"));
         EXPECT_EQ(shown.text, QStringLiteral("text"));
         EXPECT_FALSE(shown.hadOwner);
+
+        // Closed without an answer.
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style), c.dismissed)
+            << c.style;
+    }
+}
+
+// The box itself, with no script: the buttons of its set, and closed without
+// one, the same answer as the script gives.
+TEST(MessageBoxShown, HasTheButtonsOfItsSetAndClosedGivesTheDismissAnswer)
+{
+    const std::map<DialogButtons, QMessageBox::StandardButtons> buttonsOfSet = {
+        {DialogButtons::Ok, QMessageBox::Ok},
+        {DialogButtons::YesNo, QMessageBox::Yes | QMessageBox::No},
+        {DialogButtons::YesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+        {DialogButtons::NoCancel, QMessageBox::No | QMessageBox::Cancel},
+    };
+    for (const StyleCase& c : kStyleCases) {
+        std::optional<QMessageBox::StandardButtons> shownButtons;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shownButtons = box->standardButtons();
+            box->close();
+        });
+        watch.start(10);
+        EXPECT_EQ(MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style), c.dismissed)
+            << c.style;
+        ASSERT_TRUE(shownButtons.has_value()) << c.style;
+        EXPECT_EQ(*shownButtons, buttonsOfSet.at(c.buttons)) << c.style;
     }
 }
 

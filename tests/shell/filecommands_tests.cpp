@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../editor/lockholder.h"
 #include "base/fileio.h"
 #include "base/folderlock.h"
 #include "codec/packedfile.h"
@@ -337,8 +339,8 @@ TEST_F(DuplicateCommand, NumbersTheCopiesFromTwoOn)
         m_form->Button5Click();
         EXPECT_EQ(m_form->FileListBox1->itemIndex(), -1);
     }
-    EXPECT_EQ(everything(m_dir.path()),
-              (std::vector<std::string>{"copy 2 of x.OVD", "copy 3 of x.OVD", "copy of x.OVD", "x.OVD"}));
+    EXPECT_EQ(everything(m_dir.path()), (std::vector<std::string>{".lexido.lock", "copy 2 of x.OVD", "copy 3 of x.OVD",
+                                                                  "copy of x.OVD", "x.OVD"}));
     EXPECT_EQ(readFile(file("copy 3 of x.OVD")), readFile(file("x.OVD")));
     EXPECT_TRUE(m_script->shown().empty());
 }
@@ -379,7 +381,8 @@ TEST_F(DuplicateCommand, AFailedCopyLeavesNoFileBehindAndIsReported)
     selectWithoutLoading("x.OVD");
     std::filesystem::remove(file("x.OVD"));
     m_form->Button5Click();
-    EXPECT_TRUE(everything(m_dir.path()).empty()) << "neither a copy nor a temporary file";
+    EXPECT_EQ(everything(m_dir.path()), std::vector<std::string>{".lexido.lock"})
+        << "neither a copy nor a temporary file";
     const auto boxes = shown(ShownDialog::Kind::Box);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOENT));
@@ -399,7 +402,8 @@ TEST_F(DuplicateCommand, AFullDiskLeavesNoFileBehindAndIsReported)
         ScopedFileOps scoped(ops);
         m_form->Button5Click();
     }
-    EXPECT_EQ(everything(m_dir.path()), std::vector<std::string>{"x.OVD"}) << "neither a copy nor a temporary file";
+    EXPECT_EQ(everything(m_dir.path()), (std::vector<std::string>{".lexido.lock", "x.OVD"}))
+        << "neither a copy nor a temporary file";
     const auto boxes = shown(ShownDialog::Kind::Box);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOSPC));
@@ -498,6 +502,66 @@ TEST_F(RenameCommand, NeverReplacesAnExistingFileAndSaysWhy)
     EXPECT_EQ(boxes[0].text, "Cannot rename \"x.OVD\" to \"y.OVD\".\n" + systemText(EEXIST));
     EXPECT_EQ(listed(), QStringList({"x.OVD", "y.OVD"}));
     EXPECT_EQ(m_form->FileListBox1->itemIndex(), -1);
+}
+
+// ---- Every command while another program holds the folder's lock ----
+
+using FileCommandUnderLock = ShellTest;
+
+TEST_F(FileCommandUnderLock, WaitsThenSaysSoAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* busyFile; // the file the box names
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"create", "abc.OVD",
+         [this] {
+             m_script->answerInput(QStringLiteral("abc"));
+             m_form->NewFileClick();
+         }},
+        {"delete", "x.OVD",
+         [this] {
+             selectWithoutLoading("x.OVD");
+             m_script->answerBox(platform::IDYES);
+             m_form->DeleteFileClick();
+         }},
+        {"duplicate", "x.OVD",
+         [this] {
+             selectWithoutLoading("x.OVD");
+             m_form->Button5Click();
+         }},
+        {"rename", "x.OVD",
+         [this] {
+             selectWithoutLoading("x.OVD");
+             m_script->answerInput(QStringLiteral("y.OVD"));
+             m_form->RenameFileClick();
+         }},
+    };
+    writeDictionary("x.OVD", {"a"});
+    const std::string bytes = readFile(file("x.OVD"));
+    makeForm();
+    const ShortLockWait shortWait;
+    OtherLockHolder holder(m_dir.path());
+    const std::vector<std::string> before = everything(m_dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_script->clear();
+        c.run();
+
+        EXPECT_EQ(everything(m_dir.path()), before);
+        EXPECT_EQ(readFile(file("x.OVD")), bytes);
+        EXPECT_EQ(listed(), QStringList({"x.OVD"}));
+        const auto boxes = shown(ShownDialog::Kind::Box);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, QString::fromStdString(file(c.busyFile)) +
+                                         " is being written by another program; nothing was written");
+        EXPECT_EQ(boxes.back().caption, "Lexido");
+        EXPECT_EQ(boxes.back().icon, platform::DialogIcon::Warning);
+        EXPECT_TRUE(m_form->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 } // namespace

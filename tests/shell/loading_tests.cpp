@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
@@ -19,6 +22,7 @@
 namespace lexido::test {
 namespace {
 
+using platform::ShownDialog;
 using Loading = ShellTest;
 
 TEST_F(Loading, AClickLoadsTheDictionaryIntoTheEditorsList)
@@ -152,6 +156,49 @@ TEST_F(Loading, WithNothingSelectedNothingChanges)
     m_form->FileListBox1Click();
     EXPECT_EQ(m_form->panelText(0), "Ready");
     EXPECT_TRUE(m_edit->filePath().empty());
+}
+
+// A writer's file for these lemmata with one byte more at its end: it reads,
+// but it is not what Lexido writes for its text.
+void writeDamagedDictionary(const std::string& path, const std::string& text)
+{
+    std::vector<std::uint8_t> bytes;
+    encodePackedText(text, bytes);
+    bytes.push_back(0x5A);
+    ASSERT_FALSE(packedBytesMatchText(bytes.data(), bytes.size(), text));
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+    std::vector<char> buffer(kDecodeBufferSize);
+    ASSERT_TRUE(UnpackTextFile(path, buffer.data(), buffer.size())) << "the damaged file still reads";
+    ASSERT_EQ(std::string(buffer.data()), text);
+}
+
+TEST_F(Loading, ADamagedDictionaryIsPointedOutOnceUntilItChanges)
+{
+    const QString damaged = QString::fromStdString(damagedFileText("d.OVD"));
+    writeDamagedDictionary(file("d.OVD"), "one\r\ntwo\r\n");
+    writeDictionary("sound.OVD", {"x"});
+    makeForm();
+
+    clickEntry("d.OVD");
+    EXPECT_EQ(messages(), QStringList({damaged}));
+    const auto all = m_script->shown();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].kind, ShownDialog::Kind::Message) << "the plain message box";
+    EXPECT_EQ(all[0].caption, "Lexido");
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(m_form->panelText(0), "2 lemmata.");
+
+    // A sound file says nothing; the same damaged file again says nothing more.
+    clickEntry("sound.OVD");
+    clickEntry("d.OVD");
+    EXPECT_EQ(messages(), QStringList({damaged}));
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"one", "two"}));
+
+    // Changed, and still damaged: pointed out again.
+    writeDamagedDictionary(file("d.OVD"), "one\r\nthree\r\ntwo\r\n");
+    clickEntry("d.OVD");
+    EXPECT_EQ(messages(), QStringList({damaged, damaged}));
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"one", "three", "two"}));
 }
 
 // ---- the dictionary named on the command line ----

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../editor/lockholder.h"
 #include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
@@ -326,6 +327,75 @@ TEST_F(MergeCommand, LeavesTheUnsavedStateAsItWasWhenItSucceeds)
         EXPECT_EQ(m_form->panelText(0), unsavedBefore ? "New size is 3 words" : "New size is 2 words");
         EXPECT_EQ(m_edit->unsavedChanges(), unsavedBefore);
         EXPECT_EQ(lemmataOfFile("target.OVD"), lemmata());
+    }
+}
+
+TEST_F(MergeCommand, MergesNothingWhileAnotherProgramHoldsTheLock)
+{
+    writeFile(file("source.txt"), "word\n");
+    loadTarget({"alpha"});
+    ASSERT_TRUE(m_edit->dictionary().add("beta"));
+    const std::string before = readFile(file("target.OVD"));
+    const ShortLockWait shortWait;
+    OtherLockHolder holder(m_dir.path());
+    merge(file("source.txt"), false);
+
+    EXPECT_EQ(m_form->panelText(0), "Not merged");
+    const auto boxes = shown(ShownDialog::Kind::Box);
+    ASSERT_EQ(boxes.size(), 2u) << "the question about proper nouns, then why nothing was merged";
+    EXPECT_EQ(boxes[1].text,
+              QString::fromStdString(file("target.OVD")) + " is being written by another program; nothing was written");
+    EXPECT_EQ(boxes[1].caption, "Lexido");
+    EXPECT_EQ(boxes[1].icon, platform::DialogIcon::Warning);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_TRUE(m_edit->unsavedChanges()) << "the unsaved edit is still to be saved";
+    EXPECT_EQ(readFile(file("target.OVD")), before);
+    expectClosedCleanly();
+}
+
+TEST_F(MergeCommand, AsksAboutATargetChangedByAnotherProgram)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        const char* panel;
+        std::vector<std::string> listAfter;
+        bool written;
+    };
+    const Case cases[] = {
+        // Yes: the merge starts from the file's current words with the
+        // editor's unsaved edit on them.
+        {"yes", platform::IDYES, "New size is 4 words", {"beta", "gamma", "other", "word"}, true},
+        {"no", platform::IDNO, "New size is 4 words", {"alpha", "beta", "gamma", "word"}, true},
+        {"cancel", platform::IDCANCEL, "Not merged", {"alpha", "beta", "gamma"}, false},
+    };
+    writeFile(file("source.txt"), "word\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTarget({"alpha", "gamma"});
+        ASSERT_TRUE(m_edit->dictionary().add("beta"));
+        writeDictionary("target.OVD", {"gamma", "other"}); // another program's words
+        const std::string others = readFile(file("target.OVD"));
+        m_script->answerOpen(QString::fromStdString(file("source.txt")));
+        m_script->answerBox(platform::IDNO); // proper nouns
+        m_script->answerBox(c.answer);
+        m_form->ExtendFileClick();
+
+        const auto boxes = shown(ShownDialog::Kind::Box);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text, QString::fromStdString(conflictQuestion(DiskChange::Changed, "target.OVD")));
+        EXPECT_EQ(boxes[1].buttons, platform::DialogButtons::YesNoCancel);
+        EXPECT_EQ(boxes[1].icon, platform::DialogIcon::Question);
+        EXPECT_EQ(m_script->unanswered(), 0);
+        EXPECT_EQ(m_form->panelText(0), c.panel);
+        EXPECT_EQ(lemmata(), c.listAfter);
+        if (c.written) {
+            EXPECT_EQ(lemmataOfFile("target.OVD"), c.listAfter);
+        } else {
+            EXPECT_EQ(readFile(file("target.OVD")), others);
+        }
+        expectClosedCleanly();
+        m_form.reset();
     }
 }
 
