@@ -73,9 +73,6 @@ void TForm1::NewFileClick()
     // The file is written first; the list is emptied only once it is there,
     // so a failed write keeps the list's words.
     // A name that was free is never taken from a file that appears meanwhile.
-    FolderLock lock;
-    if (!takeFolderLock(lock, path, this))
-        return;
     const PackResult created =
         m_lexidoEdit->dictionary().create(path, existed ? CreateMode::ReplaceExisting : CreateMode::KeepExisting);
     if (!created) {
@@ -128,10 +125,6 @@ void TForm1::Button5Click()
         FileListBox1->refresh();
         return;
     }
-
-    FolderLock lock;
-    if (!takeFolderLock(lock, source, this))
-        return;
     // copy of NAME, copy 2 of NAME, copy 3 of NAME, ...: the first free one.
     std::string target;
     for (int n = 1;; ++n) {

@@ -339,8 +339,8 @@ TEST_F(DuplicateCommand, NumbersTheCopiesFromTwoOn)
         m_form->Button5Click();
         EXPECT_EQ(m_form->FileListBox1->itemIndex(), -1);
     }
-    EXPECT_EQ(everything(m_dir.path()), (std::vector<std::string>{".lexido.lock", "copy 2 of x.OVD", "copy 3 of x.OVD",
-                                                                  "copy of x.OVD", "x.OVD"}));
+    EXPECT_EQ(everything(m_dir.path()),
+              (std::vector<std::string>{"copy 2 of x.OVD", "copy 3 of x.OVD", "copy of x.OVD", "x.OVD"}));
     EXPECT_EQ(readFile(file("copy 3 of x.OVD")), readFile(file("x.OVD")));
     EXPECT_TRUE(m_script->shown().empty());
 }
@@ -381,8 +381,7 @@ TEST_F(DuplicateCommand, AFailedCopyLeavesNoFileBehindAndIsReported)
     selectWithoutLoading("x.OVD");
     std::filesystem::remove(file("x.OVD"));
     m_form->Button5Click();
-    EXPECT_EQ(everything(m_dir.path()), std::vector<std::string>{".lexido.lock"})
-        << "neither a copy nor a temporary file";
+    EXPECT_EQ(everything(m_dir.path()), std::vector<std::string>{}) << "neither a copy nor a temporary file";
     const auto boxes = shown(ShownDialog::Kind::Box);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOENT));
@@ -402,8 +401,7 @@ TEST_F(DuplicateCommand, AFullDiskLeavesNoFileBehindAndIsReported)
         ScopedFileOps scoped(ops);
         m_form->Button5Click();
     }
-    EXPECT_EQ(everything(m_dir.path()), (std::vector<std::string>{".lexido.lock", "x.OVD"}))
-        << "neither a copy nor a temporary file";
+    EXPECT_EQ(everything(m_dir.path()), (std::vector<std::string>{"x.OVD"})) << "neither a copy nor a temporary file";
     const auto boxes = shown(ShownDialog::Kind::Box);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Cannot duplicate \"x.OVD\" as \"copy of x.OVD\".\n" + systemText(ENOSPC));
