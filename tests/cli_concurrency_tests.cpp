@@ -329,6 +329,7 @@ TEST_F(CliConcurrency, AnAddKilledAtAnyMomentLeavesTheOldDictionaryOrTheNewOne)
     int old = 0;
     int written = 0;
     int neither = 0;
+    int leftTemporary = 0; // rounds after which a temporary file was left for the next writer
     for (int round = 0; round < kRounds; ++round) {
         const std::string word = wordFor("added", round);
         const pid_t pid = m_cli.start({"add", "d.OVD", word});
@@ -336,6 +337,7 @@ TEST_F(CliConcurrency, AnAddKilledAtAnyMomentLeavesTheOldDictionaryOrTheNewOne)
         ::kill(pid, SIGKILL);
         const Finished finished = m_cli.wait(pid);
         killed += finished.killed;
+        leftTemporary += !debrisIn(m_dir.path()).empty();
 
         std::vector<std::string> after = *before;
         after.insert(std::upper_bound(after.begin(), after.end(), word), word);
@@ -356,8 +358,9 @@ TEST_F(CliConcurrency, AnAddKilledAtAnyMomentLeavesTheOldDictionaryOrTheNewOne)
     EXPECT_EQ(last.status, 0) << last.err;
     const std::vector<std::string> debris = debrisIn(m_dir.path());
     std::printf("killed adds: %d rounds (seed %u, kills within %lld us), %d killed before the end, %d left the old "
-                "dictionary, %d the new one, %d neither; %zu files of debris after the next add\n",
-                kRounds, kSeed, static_cast<long long>(lifetime.count()), killed, old, written, neither, debris.size());
+                "dictionary, %d the new one, %d neither, %d a temporary file; %zu files of debris after the next add\n",
+                kRounds, kSeed, static_cast<long long>(lifetime.count()), killed, old, written, neither, leftTemporary,
+                debris.size());
     RecordProperty("rounds", kRounds);
     RecordProperty("neitherOldNorNew", neither);
     RecordProperty("debris", static_cast<int>(debris.size()));
@@ -376,12 +379,14 @@ TEST_F(CliConcurrency, ACreateKilledAtAnyMomentLeavesNoFileOrTheWholeOne)
     int absent = 0;
     int whole = 0;
     int partial = 0;
+    int leftTemporary = 0; // rounds after which a temporary file was left for the next writer
     for (int round = 0; round < kRounds; ++round) {
         ::unlink(path("d.OVD").c_str());
         const pid_t pid = m_cli.start({"create", "d.OVD"});
         sleepFor(std::chrono::microseconds(delay(random)));
         ::kill(pid, SIGKILL);
         killed += m_cli.wait(pid).killed;
+        leftTemporary += !debrisIn(m_dir.path()).empty();
 
         if (!fileExists(path("d.OVD"))) {
             ++absent;
@@ -402,8 +407,8 @@ TEST_F(CliConcurrency, ACreateKilledAtAnyMomentLeavesNoFileOrTheWholeOne)
     EXPECT_EQ(readFile(path("d.OVD")), kEmptyDictionary);
     const std::vector<std::string> debris = debrisIn(m_dir.path());
     std::printf("killed creates: %d rounds (seed %u, kills within %lld us), %d killed before the end, %d left no "
-                "file, %d the whole one, %d a part; %zu files of debris after the next create\n",
-                kRounds, kSeed, static_cast<long long>(lifetime.count()), killed, absent, whole, partial,
+                "file, %d the whole one, %d a part, %d a temporary file; %zu files of debris after the next create\n",
+                kRounds, kSeed, static_cast<long long>(lifetime.count()), killed, absent, whole, partial, leftTemporary,
                 debris.size());
     RecordProperty("rounds", kRounds);
     RecordProperty("partialFiles", partial);
