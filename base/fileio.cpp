@@ -244,13 +244,18 @@ public:
             struct stat mine;
             struct stat named;
             const int locked = ops.flock(fd, LOCK_EX | LOCK_NB);
-            const bool unsupported = locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP);
-            if ((locked == 0 || unsupported) && ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-                sameFile(mine, named)) {
+            const int lockError = locked != 0 ? errno : 0;
+            const bool unsupported = lockError == ENOLCK || lockError == EOPNOTSUPP;
+            const bool ours = ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(mine, named);
+            if ((locked == 0 || unsupported) && ours) {
                 m_fd = fd;
                 m_path = std::move(path);
                 return {};
             }
+            // Still under our name but not locked, and not held by a remover
+            // either (who would remove it): it goes now, not at the next write.
+            if (ours && lockError != EWOULDBLOCK)
+                ops.unlink(path.c_str());
             ops.close(fd);
         }
         return failure(EEXIST);

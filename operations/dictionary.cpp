@@ -302,8 +302,10 @@ Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
         // go on meanwhile; the file is looked at again after the answer.
         lock.release();
         ConflictAnswer answer = m_resolveConflict ? m_resolveConflict(change) : ConflictAnswer::Cancel;
-        if (change == DiskChange::Undecodable && answer == ConflictAnswer::ApplyToCurrent)
-            answer = ConflictAnswer::Cancel; // there is no content to apply the edits to
+        // A deleted or unreadable file has no content to apply the edits to
+        // (and asking again would get the same answer for ever).
+        if (change != DiskChange::Changed && answer == ConflictAnswer::ApplyToCurrent)
+            answer = ConflictAnswer::Cancel;
         if (answer == ConflictAnswer::Cancel)
             return WriteGate::Cancelled;
         switch (lock.acquire(m_path, m_lockWait)) {

@@ -105,7 +105,8 @@ enum class DiskChange {
 
 // The answer to a change on disk before a write.
 enum class ConflictAnswer {
-    ApplyToCurrent, // apply the edits made since the load to the current content, then write
+    ApplyToCurrent, // apply the edits made since the load to the current content, then write;
+                    // a deleted or unreadable file has none: as Cancel
     Replace,        // write the list over the file (for a deleted file: write it again)
     Cancel,         // write nothing; the unsaved state stays
 };
