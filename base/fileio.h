@@ -124,7 +124,9 @@ IoResult writeFileAtomically(const std::string& path, const void* data, std::siz
 // replacing; where that is unknown too, copied into a file created
 // exclusively). EEXIST when anything bears the name, also a file that
 // appears meanwhile. A writer killed at any point leaves either nothing or
-// the whole file under the name.
+// the whole file under the name, except on that last road (filesystems with
+// neither hard links nor a rename that refuses to replace), where the file is
+// filled under its final name.
 IoResult writeNewFile(const std::string& path, const void* data, std::size_t size);
 
 // Removes from `folder` the temporary files of killed writers: regular files
