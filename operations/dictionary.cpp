@@ -331,6 +331,30 @@ Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
     }
 }
 
+// The status of a save or merge that the gate kept from writing; both
+// results name these outcomes alike.
+template <typename Status>
+bool Dictionary::refusedBy(WriteGate gate, Status& status)
+{
+    switch (gate) {
+    case WriteGate::Open:
+        return false;
+    case WriteGate::Busy:
+        status = Status::Busy;
+        break;
+    case WriteGate::LockFailed:
+        status = Status::LockFailed;
+        break;
+    case WriteGate::Cancelled:
+        status = Status::Cancelled;
+        break;
+    case WriteGate::NotLoadedWhole:
+        status = Status::NotLoadedWhole;
+        break;
+    }
+    return true;
+}
+
 bool Dictionary::applyEditsToCurrent()
 {
     std::string bytes;
@@ -410,22 +434,8 @@ SaveResult Dictionary::save()
         return result;
     }
     FolderLock lock;
-    switch (openWrite(lock, result.lockError)) {
-    case WriteGate::Open:
-        break;
-    case WriteGate::Busy:
-        result.status = SaveStatus::Busy;
+    if (refusedBy(openWrite(lock, result.lockError), result.status))
         return result;
-    case WriteGate::LockFailed:
-        result.status = SaveStatus::LockFailed;
-        return result;
-    case WriteGate::Cancelled:
-        result.status = SaveStatus::Cancelled;
-        return result;
-    case WriteGate::NotLoadedWhole:
-        result.status = SaveStatus::NotLoadedWhole;
-        return result;
-    }
     result.pack = writeList();
     if (!result.pack) {
         result.status = SaveStatus::PackFailed;
@@ -483,22 +493,8 @@ MergeResult Dictionary::merge(std::string_view source, const MergeOptions& optio
         return result;
     }
     FolderLock lock;
-    switch (openWrite(lock, result.lockError)) {
-    case WriteGate::Open:
-        break;
-    case WriteGate::Busy:
-        result.status = MergeStatus::Busy;
+    if (refusedBy(openWrite(lock, result.lockError), result.status))
         return result;
-    case WriteGate::LockFailed:
-        result.status = MergeStatus::LockFailed;
-        return result;
-    case WriteGate::Cancelled:
-        result.status = MergeStatus::Cancelled;
-        return result;
-    case WriteGate::NotLoadedWhole:
-        result.status = MergeStatus::NotLoadedWhole;
-        return result;
-    }
     const std::string merged = mergeWords(m_lemmata.text(), source, options, progress);
     result.fit = checkPackable(merged);
     if (result.fit != PackStatus::Ok) {

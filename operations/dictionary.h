@@ -297,6 +297,8 @@ private:
     enum class WriteGate { Open, Busy, LockFailed, Cancelled, NotLoadedWhole };
     // Takes the folder's lock into `lock` and settles a change on disk.
     WriteGate openWrite(FolderLock& lock, int& lockError);
+    template <typename Status>
+    static bool refusedBy(WriteGate gate, Status& status);
     bool applyEditsToCurrent();
     // Writes the list, remembering the written file's fingerprint.
     PackResult writeList();

@@ -106,49 +106,6 @@ private:
     std::map<pid_t, std::pair<std::string, std::string>> m_outputs;
 };
 
-// Holds the folder's lock in another process until it goes.
-class OtherHolder {
-public:
-    explicit OtherHolder(const std::string& folder)
-    {
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("pipe");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open((folder + "/" + kFolderLockName).c_str(), O_RDWR | O_CREAT, 0666);
-            ::flock(fd, LOCK_EX);
-            char c = 1;
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        char c;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        m_release = release[1];
-    }
-    ~OtherHolder() { letGo(); }
-    void letGo()
-    {
-        if (m_release < 0)
-            return;
-        ::close(m_release);
-        m_release = -1;
-        int status;
-        ::waitpid(m_pid, &status, 0);
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-};
-
 // A lowercase word of letters only for a number, so that merge takes it whole.
 std::string wordFor(const std::string& stem, int number)
 {
@@ -436,7 +393,7 @@ TEST_F(CliConcurrency, AWriterGivesUpAfterItsWaitAndWritesNothing)
         {{"create", "new.OVD", "--wait", "0.3"}, "new.OVD"},
     };
     {
-        OtherHolder holder(m_dir.path());
+        test::OtherLockHolder holder(m_dir.path());
         const std::string before = readFile(path("d.OVD"));
         for (const auto& c : cases) {
             SCOPED_TRACE(c.args[0]);

@@ -21,50 +21,6 @@ using test::ScopedFileOps;
 using test::TempDir;
 using test::writeFile;
 
-// Holds the folder's lock in a child process until told to let go; the
-// child's lock is another program's lock for this process.
-class OtherHolder {
-public:
-    explicit OtherHolder(const std::string& folder)
-    {
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0)
-            throw std::runtime_error("pipe");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open((folder + "/" + kFolderLockName).c_str(), O_RDWR | O_CREAT, 0666);
-            ::flock(fd, LOCK_EX);
-            char c = 1;
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        char c;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        m_release = release[1];
-    }
-    ~OtherHolder() { letGo(); }
-    void letGo()
-    {
-        if (m_release < 0)
-            return;
-        ::close(m_release);
-        m_release = -1;
-        int status;
-        ::waitpid(m_pid, &status, 0);
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-};
-
 TEST(FolderLock, OneHolderAtATimeAndTheProcessSharesItsOwn)
 {
     TempDir dir;
@@ -84,7 +40,7 @@ TEST(FolderLock, OneHolderAtATimeAndTheProcessSharesItsOwn)
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 
     // Let go: another program can take it now, and holds us off while it has it.
-    OtherHolder other(dir.path());
+    test::OtherLockHolder other(dir.path());
     FolderLock mine;
     int waits = 0;
     FolderLockWait wait{120ms, [&] { ++waits; }, 10ms};
@@ -98,7 +54,7 @@ TEST(FolderLock, OneHolderAtATimeAndTheProcessSharesItsOwn)
 TEST(FolderLock, WaitsForAnotherHolderToLetGo)
 {
     TempDir dir;
-    auto other = std::make_unique<OtherHolder>(dir.path());
+    auto other = std::make_unique<test::OtherLockHolder>(dir.path());
     FolderLock mine;
     int waits = 0;
     FolderLockWait wait{10s,

@@ -2,10 +2,17 @@
 
 // Helpers shared by the core tests.
 
+#include <fcntl.h>
+#include <stdexcept>
 #include <string>
+#include <sys/file.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/folderlock.h"
 #include "base/messages.h"
 #include "operations/lemmalist.h"
 
@@ -65,6 +72,66 @@ public:
 
 private:
     FileOps m_previous;
+};
+
+// Holds the lock of `folder` in a child process until told to let go: for
+// this process that is another program's lock.
+class OtherLockHolder {
+public:
+    explicit OtherLockHolder(const std::string& folder)
+    {
+        // Everything the child needs is made before the fork: the child of a
+        // process with threads may only make system calls.
+        const std::string path = folder + "/" + kFolderLockName;
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid < 0)
+            throw std::runtime_error("fork");
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0666);
+            char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char locked = 0;
+        const bool told = ::read(ready[0], &locked, 1) == 1;
+        ::close(ready[0]);
+        if (!told || !locked) {
+            letGo();
+            throw std::runtime_error("the other program could not take the lock");
+        }
+    }
+    ~OtherLockHolder() { letGo(); }
+    OtherLockHolder(const OtherLockHolder&) = delete;
+    OtherLockHolder& operator=(const OtherLockHolder&) = delete;
+
+    // Returns once the other program has ended, its lock gone with it.
+    void letGo()
+    {
+        if (m_release < 0)
+            return;
+        // A byte, not the end of the pipe: a later child may hold a copy of
+        // the pipe's end.
+        const char c = 0;
+        (void)!::write(m_release, &c, 1);
+        ::close(m_release);
+        m_release = -1;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
 };
 
 } // namespace lexido::test
