@@ -108,7 +108,7 @@ void TForm1::ExtendFileClick()
     const DisabledWhile disabled(this);
     passMessages();
 
-    const MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
+    MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
     if (source.status == MergeSource::Status::CannotLoad) {
         ShowLastError(OpenDialog1.fileName, source.error);
         setPanelText(0, QString::fromLatin1(kCannotLoadFile));
@@ -119,10 +119,11 @@ void TForm1::ExtendFileClick()
         return;
     }
 
-    const std::size_t lineCount = countSourceLines(source.text);
     // A source without lines keeps the bar at 0 (a maximum of 0 would make
-    // it a busy indicator).
-    ProgressBar1->setMaximum(static_cast<int>(std::clamp<std::size_t>(lineCount, 1, INT_MAX)));
+    // it a busy indicator); one whose lines are not known in advance (a pipe)
+    // shows it busy.
+    const std::optional<std::size_t> lineCount = source.text.lineCount();
+    ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
     setPanelText(0, QStringLiteral("Extracting words..."));
 
     QElapsedTimer sincePass;
@@ -136,7 +137,7 @@ void TForm1::ExtendFileClick()
     };
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
-    const MergeResult merged = m_lexidoEdit->dictionary().merge(source.text, options, progress);
+    const MergeResult merged = m_lexidoEdit->dictionary().merge(source, options, progress);
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 
     switch (merged.status) {
@@ -145,6 +146,11 @@ void TForm1::ExtendFileClick()
         break;
     case MergeStatus::NotLoadedWhole:
         refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
+        break;
+    case MergeStatus::CannotLoad:
+        // The source failed part-way; nothing was merged.
+        ShowLastError(OpenDialog1.fileName, source.error);
+        setPanelText(0, QString::fromLatin1(kCannotLoadFile));
         break;
     case MergeStatus::WouldNotFit:
     case MergeStatus::TooManyLemmata:
