@@ -76,12 +76,13 @@ public:
 //  - a source that ends within its first block is held in memory;
 //  - a longer one that can be read again is read twice: opening it reads it
 //    through once to choose the reading and count the lines, and the merge
-//    reads it again;
+//    reads it again (as it is then, should it have changed meanwhile);
 //  - a longer one that can be read only once (a pipe, a FIFO, a device) is
-//    read by the merge alone, which follows both readings side by side and
+//    read by the merge alone, which follows the byte-for-byte reading and,
+//    from the first byte that is not ASCII on, the UTF-8 one beside it, and
 //    keeps the one the rule chooses when the text ends; the UTF-8 reading is
 //    given up at the first malformed sequence. Its number of lines is not
-//    known in advance, and it can be merged only once.
+//    known in advance, and a second merge of it fails with ESPIPE.
 // Either way the merged words are those of the whole text.
 //
 // The UTF-8 text is normalised to NFC piece by piece, cut where a character

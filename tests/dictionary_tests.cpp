@@ -485,10 +485,11 @@ TEST_F(DictionaryTest, ALineLongerThan2GiBFromAFifoIsCutIntoItsWords)
     writeDictionary("W.OVD", {"alpha"});
     Dictionary dictionary;
     ASSERT_TRUE(load(dictionary, "W.OVD"));
-    // Words without a line break beyond 2 GiB, then one more word.
+    // Words without a line break beyond 2 GiB, then one more word; long
+    // words, so that the test stays quick.
     std::string words;
     while (words.size() < 64 * 1024)
-        words += "beta gamma ";
+        words += "betagammadeltaepsilon zetaetathetaiota ";
     const std::uint64_t pieces = (std::uint64_t{1} << 31) / words.size() + 1;
     std::uint64_t written = 0;
     FifoFeeder feeder(
@@ -504,7 +505,8 @@ TEST_F(DictionaryTest, ALineLongerThan2GiBFromAFifoIsCutIntoItsWords)
     source.reset();
     feeder.finish();
     EXPECT_EQ(merged.status, MergeStatus::Merged);
-    EXPECT_EQ(lemmataOfFile("W.OVD"), (std::vector<std::string>{"alpha", "beta", "gamma", "omega"}));
+    EXPECT_EQ(lemmataOfFile("W.OVD"),
+              (std::vector<std::string>{"alpha", "betagammadeltaepsilon", "omega", "zetaetathetaiota"}));
 }
 
 TEST_F(DictionaryTest, ATextSourceEndsAtItsFirstNulWhateverFollows)

@@ -583,6 +583,9 @@ TEST_F(MergeTest, AnEndlessSourceStopsOnceTheResultCannotBeStored)
         EXPECT_EQ(checkPackable(merged), PackStatus::TooLong);
         // It stopped soon after the longest storable text or word.
         EXPECT_LT(fake->position(), 2 * kMaxMergeWordLength);
+        // What was read is gone: the source cannot be merged again.
+        EXPECT_EQ(mergeWords("ab\r\n", text, {}), "");
+        EXPECT_EQ(text.readResult().error, ESPIPE);
     }
 }
 
@@ -598,35 +601,37 @@ TEST_F(MergeTest, AWordTooLongToStoreEndsTheMergeUnlessTheFilterDropsIt)
     }
 }
 
-// Words without a line break, far beyond 2 GiB: "alpha beta gamma ...".
+// Words without a line break, far beyond 2 GiB, long ones so that the
+// test stays quick: "alphabetagamma... zetaetatheta... munuxiomicron... ".
+const char* const kLongWords[] = {"alphabetagammadeltaepsilon", "zetaetathetaiotakappalambda",
+                                  "munuxiomicronpirhosigmatau"};
+
 class LongLineReader : public SourceReader {
 public:
-    explicit LongLineReader(std::uint64_t length) : m_length(length)
+    // At least `length` bytes of the words, then "omega".
+    explicit LongLineReader(std::uint64_t length)
     {
-        for (int i = 0; i < 4096; ++i)
-            m_pattern += i % 3 == 0 ? "alpha " : i % 3 == 1 ? "beta " : "gamma ";
+        for (int i = 0; i < 1024; ++i)
+            m_pattern += std::string(kLongWords[i % 3]) + " ";
+        m_wordsLength = (length / m_pattern.size() + 1) * m_pattern.size();
     }
 
     IoResult read(char* buffer, std::size_t size, std::size_t& got) override
     {
-        // The last word differs, so that the end of the line shows in the result.
-        static constexpr std::string_view kLast = " omega";
+        static constexpr std::string_view kLast = "omega";
         got = 0;
-        while (got < size && m_position < m_length) {
-            const std::uint64_t left = m_length - m_position;
-            if (left <= kLast.size()) {
-                const std::size_t at = kLast.size() - static_cast<std::size_t>(left);
-                buffer[got++] = kLast[at];
-                ++m_position;
-                continue;
+        if (m_position >= m_wordsLength) {
+            const std::uint64_t at = m_position - m_wordsLength;
+            if (at < kLast.size()) {
+                got = std::min(size, kLast.size() - static_cast<std::size_t>(at));
+                std::memcpy(buffer, kLast.data() + at, got);
             }
-            const std::size_t offset = static_cast<std::size_t>(m_position % m_pattern.size());
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>({size - got, m_pattern.size() - offset, left - kLast.size()}));
-            std::memcpy(buffer + got, m_pattern.data() + offset, n);
-            got += n;
-            m_position += n;
+        } else {
+            const auto offset = static_cast<std::size_t>(m_position % m_pattern.size());
+            got = std::min(size, m_pattern.size() - offset);
+            std::memcpy(buffer, m_pattern.data() + offset, got);
         }
+        m_position += got;
         return {};
     }
 
@@ -639,17 +644,18 @@ public:
     }
 
 private:
-    std::uint64_t m_length;
-    std::uint64_t m_position = 0;
     std::string m_pattern;
+    std::uint64_t m_wordsLength = 0;
+    std::uint64_t m_position = 0;
 };
 
 TEST_F(MergeTest, ALineLongerThan2GiBIsCutIntoItsWords)
 {
     MergeText text;
-    ASSERT_TRUE(text.open(std::make_unique<LongLineReader>((std::uint64_t{1} << 31) + 4096)));
+    ASSERT_TRUE(text.open(std::make_unique<LongLineReader>(std::uint64_t{1} << 31)));
     EXPECT_EQ(text.lineCount(), std::optional<std::size_t>(1));
-    EXPECT_EQ(mergeWords("zeta\r\n", text, {}), "alpha\r\nbeta\r\ngamma\r\nomega\r\nzeta\r\n");
+    EXPECT_EQ(mergeWords("zeta\r\n", text, {}),
+              wordList({kLongWords[0], kLongWords[2], "omega", "zeta", kLongWords[1]}));
 }
 
 } // namespace
