@@ -138,6 +138,8 @@ void TForm1::ExtendFileClick()
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
     const MergeResult merged = m_lexidoEdit->dictionary().merge(source, options, progress);
+    if (!lineCount)
+        ProgressBar1->setMaximum(1); // busy no more
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 
     switch (merged.status) {
