@@ -193,6 +193,102 @@ TEST_F(MergeTest, ProgressIsReportedBeforeEachSourceLine)
     EXPECT_TRUE(calls.empty());
 }
 
+// ---- readers of text sources ----
+
+// Bytes handed out as a file (it can be read again) or as a pipe (it cannot)
+// would hand them out: at most `piece` bytes per read, then `more` for ever
+// when given, failing with `failure` once `failAfter` bytes are read.
+class FakeReader : public SourceReader {
+public:
+    FakeReader(std::string bytes, bool rewindable, std::size_t piece = SIZE_MAX)
+        : m_bytes(std::move(bytes)), m_rewindable(rewindable), m_piece(piece)
+    {
+    }
+
+    // Endless text after the bytes: `more` again and again.
+    void repeatForEver(std::function<void(std::string&)> more) { m_more = std::move(more); }
+    // Reads fail once `bytes` are read, from the `pass`-th pass on (1: the first).
+    void failAfter(std::uint64_t bytes, int pass = 1)
+    {
+        m_failAfter = bytes;
+        m_failingPass = pass;
+    }
+
+    IoResult read(char* buffer, std::size_t size, std::size_t& got) override
+    {
+        got = 0;
+        if (m_pass >= m_failingPass && m_position >= m_failAfter)
+            return IoResult{EIO};
+        if (m_offset == m_bytes.size() && m_more) {
+            m_bytes.clear();
+            m_more(m_bytes);
+            m_offset = 0;
+        }
+        got = std::min({size, m_piece, m_bytes.size() - m_offset});
+        std::memcpy(buffer, m_bytes.data() + m_offset, got);
+        m_offset += got;
+        m_position += got;
+        return {};
+    }
+
+    bool canRewind() const override { return m_rewindable; }
+
+    IoResult rewind() override
+    {
+        if (!m_rewindable)
+            return IoResult{ESPIPE};
+        m_offset = 0;
+        m_position = 0;
+        ++m_pass;
+        return {};
+    }
+
+    std::uint64_t position() const { return m_position; }
+
+private:
+    std::string m_bytes;
+    bool m_rewindable;
+    std::size_t m_piece;
+    std::function<void(std::string&)> m_more;
+    std::size_t m_offset = 0;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_failAfter = UINT64_MAX;
+    int m_failingPass = 1;
+    int m_pass = 1;
+};
+
+// The source's text by the rule that looks at the whole text at once.
+std::string wholeTextReading(std::string_view raw)
+{
+    const std::string_view text = textUpToNul(raw);
+    return isMultiByteUtf8(text) ? utf8ToCp1252Lossy(text, ' ') : std::string(text);
+}
+
+enum class Reading { FirstBlock, TwoPasses, OnePass };
+
+std::string readingName(Reading reading)
+{
+    switch (reading) {
+    case Reading::FirstBlock:
+        return "first block";
+    case Reading::TwoPasses:
+        return "two passes";
+    case Reading::OnePass:
+        return "one pass";
+    }
+    return "";
+}
+
+// Opens `raw` as a text source read in blocks of `blockSize`.
+MergeText openText(const std::string& raw, Reading reading, std::size_t blockSize, std::size_t piece = SIZE_MAX)
+{
+    MergeText text;
+    const bool rewindable = reading != Reading::OnePass;
+    const std::size_t size = reading == Reading::FirstBlock ? raw.size() + 1 : blockSize;
+    EXPECT_TRUE(text.open(std::make_unique<FakeReader>(raw, rewindable, piece), size));
+    return text;
+}
+
 // ---- differential check against a plain sorted insertion ----
 
 // Adds every item to a sorted list by binary search, refusing an item equal
@@ -319,9 +415,17 @@ TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
         const std::size_t wordCount = pick(60);
         for (std::size_t i = 0; i < wordCount; ++i)
             source += variant() + separators[pick(separators.size())];
+        const std::size_t blockSize = 1 + static_cast<std::size_t>(round % 7);
         for (bool filter : {false, true}) {
             SCOPED_TRACE("round " + std::to_string(round) + (filter ? " filtered" : ""));
-            ASSERT_EQ(mergeWords(existing, source, MergeOptions{filter}), referenceMerge(existing, source, filter));
+            const std::string expected = referenceMerge(existing, source, filter);
+            ASSERT_EQ(mergeWords(existing, source, MergeOptions{filter}), expected);
+            // Read in small blocks, as a file and as a pipe.
+            for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
+                MergeText text = openText(source, reading, blockSize);
+                ASSERT_EQ(mergeWords(existing, text, MergeOptions{filter}), expected)
+                    << readingName(reading) << ", blocks of " << blockSize;
+            }
         }
     }
 }
@@ -333,100 +437,6 @@ INSTANTIATE_TEST_SUITE_P(Locales, MergeDifferentialTest, ::testing::Values("", "
                          });
 
 // ---- sources read in blocks ----
-
-// Bytes handed out as a file (it can be read again) or as a pipe (it cannot)
-// would hand them out: at most `piece` bytes per read, then `more` for ever
-// when given, failing with `failure` once `failAfter` bytes are read.
-class FakeReader : public SourceReader {
-public:
-    FakeReader(std::string bytes, bool rewindable, std::size_t piece = SIZE_MAX)
-        : m_bytes(std::move(bytes)), m_rewindable(rewindable), m_piece(piece)
-    {
-    }
-
-    // Endless text after the bytes: `more` again and again.
-    void repeatForEver(std::function<void(std::string&)> more) { m_more = std::move(more); }
-    // Reads fail once `bytes` are read, from the `pass`-th pass on (1: the first).
-    void failAfter(std::uint64_t bytes, int pass = 1)
-    {
-        m_failAfter = bytes;
-        m_failingPass = pass;
-    }
-
-    IoResult read(char* buffer, std::size_t size, std::size_t& got) override
-    {
-        got = 0;
-        if (m_pass >= m_failingPass && m_position >= m_failAfter)
-            return IoResult{EIO};
-        if (m_offset == m_bytes.size() && m_more) {
-            m_bytes.clear();
-            m_more(m_bytes);
-            m_offset = 0;
-        }
-        got = std::min({size, m_piece, m_bytes.size() - m_offset});
-        std::memcpy(buffer, m_bytes.data() + m_offset, got);
-        m_offset += got;
-        m_position += got;
-        return {};
-    }
-
-    bool canRewind() const override { return m_rewindable; }
-
-    IoResult rewind() override
-    {
-        if (!m_rewindable)
-            return IoResult{ESPIPE};
-        m_offset = 0;
-        m_position = 0;
-        ++m_pass;
-        return {};
-    }
-
-    std::uint64_t position() const { return m_position; }
-
-private:
-    std::string m_bytes;
-    bool m_rewindable;
-    std::size_t m_piece;
-    std::function<void(std::string&)> m_more;
-    std::size_t m_offset = 0;
-    std::uint64_t m_position = 0;
-    std::uint64_t m_failAfter = UINT64_MAX;
-    int m_failingPass = 1;
-    int m_pass = 1;
-};
-
-// The source's text by the rule that looks at the whole text at once.
-std::string wholeTextReading(std::string_view raw)
-{
-    const std::string_view text = textUpToNul(raw);
-    return isMultiByteUtf8(text) ? utf8ToCp1252Lossy(text, ' ') : std::string(text);
-}
-
-enum class Reading { FirstBlock, TwoPasses, OnePass };
-
-std::string readingName(Reading reading)
-{
-    switch (reading) {
-    case Reading::FirstBlock:
-        return "first block";
-    case Reading::TwoPasses:
-        return "two passes";
-    case Reading::OnePass:
-        return "one pass";
-    }
-    return "";
-}
-
-// Opens `raw` as a text source read in blocks of `blockSize`.
-MergeText openText(const std::string& raw, Reading reading, std::size_t blockSize, std::size_t piece = SIZE_MAX)
-{
-    MergeText text;
-    const bool rewindable = reading != Reading::OnePass;
-    const std::size_t size = reading == Reading::FirstBlock ? raw.size() + 1 : blockSize;
-    EXPECT_TRUE(text.open(std::make_unique<FakeReader>(raw, rewindable, piece), size));
-    return text;
-}
 
 TEST_F(MergeTest, SourcesReadInBlocksGiveTheWholeTextsWordsWhereverTheBlocksEnd)
 {
