@@ -440,7 +440,7 @@ int runMerge(const Invocation& in)
         return kExitFailure;
 
     const std::string& sourcePath = in.args[1];
-    const MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
+    MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
     if (source.status == MergeSource::Status::CannotLoad) {
         printError(sourcePath + ": " + systemErrorText(source.error));
         return fail(kCannotLoadFile);
@@ -454,7 +454,7 @@ int runMerge(const Invocation& in)
     MergeProgress progress;
     if (bar.enabled())
         progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
-    const MergeResult merged = dictionary.merge(source.text, options, progress);
+    const MergeResult merged = dictionary.merge(source, options, progress);
     bar.finish();
 
     switch (merged.status) {
@@ -465,6 +465,9 @@ int runMerge(const Invocation& in)
         refused.status = merged.fit;
         return fail(describePackFailure(refused, dictPath));
     }
+    case MergeStatus::CannotLoad:
+        printError(sourcePath + ": " + systemErrorText(source.error));
+        return fail(kCannotLoadFile);
     case MergeStatus::TooManyLemmata:
     case MergeStatus::NotLoadedWhole:
         return fail(dictPath + ": nothing merged; the file is unchanged");

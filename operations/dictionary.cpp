@@ -134,20 +134,17 @@ MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::si
 {
     MergeSource source;
     if (mergeSourceKind(path) == MergeSourceKind::Text) {
-        std::string raw;
-        if (const IoResult read = readWholeFile(path, raw); !read) {
+        if (const IoResult opened = source.text.openFile(path); !opened) {
             source.status = MergeSource::Status::CannotLoad;
-            source.error = read.error;
-            return source;
+            source.error = opened.error;
         }
-        source.text = prepareTextSource(raw);
         return source;
     }
     if (!UnpackTextFile(path, decodeBuffer, capacity)) {
         source.status = MergeSource::Status::BadSource;
         return source;
     }
-    source.text.assign(textUpToNul(std::string_view(decodeBuffer, capacity)));
+    source.text = MergeText(std::string(textUpToNul(std::string_view(decodeBuffer, capacity))));
     return source;
 }
 
@@ -485,7 +482,7 @@ PackResult Dictionary::create(const std::string& path, CreateMode mode)
     return result;
 }
 
-MergeResult Dictionary::merge(std::string_view source, const MergeOptions& options, const MergeProgress& progress)
+MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress)
 {
     MergeResult result;
     if (m_path.empty() || !m_loadedWhole) {
@@ -495,7 +492,13 @@ MergeResult Dictionary::merge(std::string_view source, const MergeOptions& optio
     FolderLock lock;
     if (refusedBy(openWrite(lock, result.lockError), result.status))
         return result;
-    const std::string merged = mergeWords(m_lemmata.text(), source, options, progress);
+    const std::string merged = mergeWords(m_lemmata.text(), source.text, options, progress);
+    if (const IoResult read = source.text.readResult(); !read) {
+        source.status = MergeSource::Status::CannotLoad;
+        source.error = read.error;
+        result.status = MergeStatus::CannotLoad;
+        return result;
+    }
     result.fit = checkPackable(merged);
     if (result.fit != PackStatus::Ok) {
         result.status = MergeStatus::WouldNotFit;
@@ -522,6 +525,13 @@ MergeResult Dictionary::merge(std::string_view source, const MergeOptions& optio
     wrote();
     notifyState();
     return result;
+}
+
+MergeResult Dictionary::merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress)
+{
+    MergeSource source;
+    source.text = MergeText::windows1252View(text);
+    return merge(source, options, progress);
 }
 
 PackStatus Dictionary::fitsAfter(std::size_t removedIndex, std::string_view added) const

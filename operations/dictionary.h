@@ -156,14 +156,15 @@ inline constexpr const char* kBadSourceFile = "Bad source file";
 struct MergeSource {
     enum class Status { Loaded, CannotLoad, BadSource };
     Status status = Status::Loaded;
-    int error = 0;    // CannotLoad: why the text file could not be read
-    std::string text; // Loaded: the Windows-1252 text the merge reads
+    int error = 0;  // CannotLoad: why the text file could not be read
+    MergeText text; // Loaded: the Windows-1252 text the merge reads, in blocks
     explicit operator bool() const { return status == Status::Loaded; }
 };
 
-// Reads a merge source: a file named "*.TXT" (any case) as text, converted
-// from UTF-8 where it is UTF-8; any other file as a dictionary, unpacked into
-// `decodeBuffer` (the reader shows its own message when it refuses the file).
+// Opens a merge source: a file named "*.TXT" (any case) as text, converted
+// from UTF-8 where it is UTF-8 and read in blocks by the merge (see
+// MergeText); any other file as a dictionary, unpacked into `decodeBuffer`
+// (the reader shows its own message when it refuses the file).
 MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::size_t capacity);
 
 enum class MergeStatus {
@@ -173,6 +174,7 @@ enum class MergeStatus {
     Cancelled,      // the file changed on disk and the answer was to write nothing; nothing changed
     NotLoadedWhole, // the list does not hold its file whole; nothing changed
     WouldNotFit,    // the result cannot be stored (see `fit`); nothing changed
+    CannotLoad,     // the source could not be read to its end (see the source's error); nothing changed
     TooManyLemmata, // more lemmata than the list takes; nothing changed
     SaveFailed,     // the list holds the merged words, the file could not be written (see `save`)
 };
@@ -265,12 +267,15 @@ public:
     // list; a failed write leaves the list as it was.
     PackResult create(const std::string& path, CreateMode mode = CreateMode::ReplaceExisting);
 
-    // Merges the words of a source text (Windows-1252) into the list and
-    // writes the result to the file, under the folder's lock, after the same
-    // check for changes on disk as save(). A result that cannot be stored
-    // changes nothing. When the write fails the merged words stay in the list
+    // Merges the words of a source into the list and writes the result to
+    // the file, under the folder's lock, after the same check for changes on
+    // disk as save(). A result that cannot be stored changes nothing; nor does
+    // a source that cannot be read to its end (its status becomes CannotLoad,
+    // with the error). When the write fails the merged words stay in the list
     // and the unsaved state is set, so that they can still be saved.
-    MergeResult merge(std::string_view source, const MergeOptions& options, const MergeProgress& progress = {});
+    MergeResult merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress = {});
+    // The same with a Windows-1252 text in memory as the source.
+    MergeResult merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress = {});
 
     // The edits of single lemmata; each sets the unsaved state when done.
     EditResult add(std::string_view lemma);

@@ -2,14 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <utility>
 #include <vector>
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include "base/cp1252.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "codec/packedfile.h"
 #include "operations/extractword.h"
 
 namespace lexido {
@@ -28,8 +38,518 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Storage for the distinct words of the source, side by side so that looking
-// them up again stays in cache. Blocks never move, so views stay valid.
+// ---- Lines ----
+
+// Follows the lines of a text that comes in blocks (by the rules of
+// base/lines.h), calling onLine(index) where each line begins.
+class LineTracker {
+public:
+    template <typename Fn>
+    void feed(std::string_view block, Fn&& onLine)
+    {
+        const std::size_t n = block.size();
+        std::size_t pos = 0;
+        while (pos < n) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (block[pos] == '\n') {
+                    ++pos; // the LF of a CR LF that the previous block cut
+                    continue;
+                }
+            }
+            if (m_atLineStart) {
+                onLine(m_lines++);
+                m_atLineStart = false;
+            }
+            const std::size_t brk = findLineBreak(block, pos);
+            if (brk == std::string_view::npos)
+                return;
+            m_atLineStart = true;
+            m_afterCr = block[brk] == '\r';
+            pos = brk + 1;
+        }
+    }
+
+    void feed(std::string_view block)
+    {
+        feed(block, [](std::size_t) {});
+    }
+
+    std::size_t lines() const { return m_lines; }
+
+private:
+    std::size_t m_lines = 0;
+    bool m_atLineStart = true; // the next byte begins a line
+    bool m_afterCr = false;    // the last byte was a CR: an LF now belongs to its break
+};
+
+// ---- UTF-8 ----
+
+// Bytes scanned at a time: ICU counts in 32 bits.
+constexpr std::size_t kScanWindow = 64 * 1024;
+
+// The length of the sequence a byte starts: 1 for ASCII, 0 for a byte that
+// starts none.
+std::size_t sequenceLength(std::uint8_t b)
+{
+    if (b < 0x80)
+        return 1;
+    if (b < 0xC2)
+        return 0;
+    if (b < 0xE0)
+        return 2;
+    if (b < 0xF0)
+        return 3;
+    return b < 0xF5 ? 4 : 0;
+}
+
+bool isTrailByte(std::uint8_t b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Position of the first byte at or after `from` that is not ASCII, or n.
+std::size_t asciiEnd(const std::uint8_t* s, std::size_t from, std::size_t n)
+{
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s + i, 8);
+        if (v & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < n && s[i] < 0x80)
+        ++i;
+    return i;
+}
+
+std::size_t firstNonAscii(std::string_view bytes)
+{
+    return asciiEnd(reinterpret_cast<const std::uint8_t*>(bytes.data()), 0, bytes.size());
+}
+
+// Reads UTF-8 that comes in pieces, by the rules of ICU's U8_NEXT: a
+// sequence that the end of a piece cuts is completed from the next one.
+class Utf8Scanner {
+public:
+    // Calls onAscii(const char* bytes, std::size_t n) for each run of ASCII
+    // bytes and onCodePoint(UChar32 c) for each other sequence, with c < 0 for
+    // a malformed one. Either returns false to stop; feed then returns false.
+    template <typename Ascii, typename CodePoint>
+    bool feed(std::string_view bytes, Ascii&& onAscii, CodePoint&& onCodePoint)
+    {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        for (std::size_t i = 0; i < bytes.size(); i += kScanWindow) {
+            const std::size_t size = std::min(bytes.size() - i, kScanWindow);
+            if (!feedWindow(s + i, static_cast<std::int32_t>(size), onAscii, onCodePoint))
+                return false;
+        }
+        return true;
+    }
+
+    // The text has ended: a sequence left unfinished is malformed.
+    template <typename CodePoint>
+    bool finish(CodePoint&& onCodePoint)
+    {
+        if (m_carryLength == 0)
+            return true;
+        m_carryLength = 0;
+        return onCodePoint(-1);
+    }
+
+private:
+    template <typename Ascii, typename CodePoint>
+    bool feedWindow(const std::uint8_t* s, std::int32_t n, Ascii& onAscii, CodePoint& onCodePoint)
+    {
+        std::int32_t i = 0;
+        // First the end of a sequence that the previous piece cut.
+        while (m_carryLength > 0 && i < n) {
+            if (!isTrailByte(s[i])) {
+                m_carryLength = 0;
+                if (!onCodePoint(-1))
+                    return false;
+                break; // s[i] is read afresh below
+            }
+            m_carry[m_carryLength++] = s[i++];
+            const auto need = static_cast<std::int32_t>(sequenceLength(m_carry[0]));
+            if (static_cast<std::int32_t>(m_carryLength) == need) {
+                std::int32_t k = 0;
+                UChar32 c = 0;
+                U8_NEXT(m_carry.data(), k, need, c);
+                m_carryLength = 0;
+                if (!onCodePoint(k == need ? c : -1))
+                    return false;
+            }
+        }
+        const auto size = static_cast<std::size_t>(n);
+        while (i < n) {
+            const auto j = static_cast<std::int32_t>(asciiEnd(s, static_cast<std::size_t>(i), size));
+            if (j > i) {
+                if (!onAscii(reinterpret_cast<const char*>(s + i), static_cast<std::size_t>(j - i)))
+                    return false;
+                i = j;
+                if (i == n)
+                    break;
+            }
+            const auto need = static_cast<std::int32_t>(sequenceLength(s[i]));
+            if (need == 0) {
+                ++i;
+                if (!onCodePoint(-1))
+                    return false;
+                continue;
+            }
+            if (n - i < need) {
+                // Cut by the end of the piece: kept while it can still become a sequence.
+                bool open = true;
+                for (std::int32_t k = i + 1; k < n; ++k)
+                    open = open && isTrailByte(s[k]);
+                if (open) {
+                    for (; i < n; ++i)
+                        m_carry[m_carryLength++] = s[i];
+                    return true;
+                }
+            }
+            UChar32 c = 0;
+            U8_NEXT(s, i, n, c);
+            if (!onCodePoint(c))
+                return false;
+        }
+        return true;
+    }
+
+    std::array<std::uint8_t, 4> m_carry{};
+    std::size_t m_carryLength = 0;
+};
+
+// Whether a text that comes in pieces is well-formed UTF-8 holding at least
+// one multi-byte sequence (the rule of isMultiByteUtf8, base/cp1252.h).
+class Utf8Check {
+public:
+    void feed(std::string_view bytes)
+    {
+        if (m_malformed)
+            return;
+        m_scanner.feed(
+            bytes, [](const char*, std::size_t) { return true; },
+            [this](UChar32 c) {
+                if (c < 0) {
+                    m_malformed = true;
+                    return false;
+                }
+                m_multiByte = true;
+                return true;
+            });
+    }
+
+    void finish()
+    {
+        if (!m_malformed)
+            m_scanner.finish([this](UChar32) {
+                m_malformed = true;
+                return false;
+            });
+    }
+
+    bool isMultiByteUtf8() const { return !m_malformed && m_multiByte; }
+
+private:
+    Utf8Scanner m_scanner;
+    bool m_malformed = false;
+    bool m_multiByte = false;
+};
+
+const icu::Normalizer2& nfcNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !n)
+        throw std::runtime_error("ICU has no NFC normaliser");
+    return *n;
+}
+
+const icu::Normalizer2& nfdNormalizer()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || !n)
+        throw std::runtime_error("ICU has no NFD normaliser");
+    return *n;
+}
+
+// UTF-8 that comes in pieces to Windows-1252 after NFC normalisation, each
+// character that Windows-1252 cannot hold becoming a space: the conversion
+// of utf8ToCp1252Lossy (base/cp1252.h), in bounded memory.
+//
+// The decoded text waits until a character arrives that never combines with
+// what precedes it (ICU's boundary before it): everything before that one is
+// normalised and converted, independently of what follows.
+//
+// A run of characters without such a boundary (combining marks, characters
+// that combine backwards) longer than kMaxPendingUnits is not held. Nothing
+// that such a run yields but the character that starts it can be in
+// Windows-1252 (none of the run's characters decomposes into a character
+// with a boundary, and every character of Windows-1252 starts with one), so
+// only that first character's composition matters. The run is taken
+// decomposed (NFD): of its combining marks of one class only the first
+// kKeptPerClass count, since a mark of a class composes only when every mark
+// of that class before it did, and no character decomposes into more than
+// three marks; a character of class 0 ends the composing unless it composes
+// itself. What is left out becomes one space.
+class Utf8ToCp1252 {
+public:
+    // `strict`: malformed UTF-8 ends the conversion (feed and finish return
+    // false); otherwise each malformed sequence becomes U+FFFD.
+    explicit Utf8ToCp1252(bool strict) : m_nfc(nfcNormalizer()), m_nfd(nfdNormalizer()), m_strict(strict) {}
+
+    bool feed(std::string_view bytes, std::string& out)
+    {
+        m_out = &out;
+        for (std::size_t i = 0; i < bytes.size(); i += kScanWindow) {
+            if (!m_scanner.feed(bytes.substr(i, kScanWindow), AppendAscii{this}, AppendCodePoint{this}))
+                return false;
+            flush(out, false);
+        }
+        return true;
+    }
+
+    bool finish(std::string& out)
+    {
+        m_out = &out;
+        if (!m_scanner.finish(AppendCodePoint{this}))
+            return false;
+        flush(out, true);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxPendingUnits = 4096;
+    static constexpr std::uint8_t kKeptPerClass = 8;
+
+    // ASCII stays as it is, and each of its characters has a boundary before
+    // it: what waits is converted, and the run goes out as it is but for its
+    // last character, with which a combining mark that follows may compose.
+    struct AppendAscii {
+        Utf8ToCp1252* self;
+        bool operator()(const char* bytes, std::size_t n) const
+        {
+            std::string& out = *self->m_out;
+            self->flush(out, true);
+            out.append(bytes, n - 1);
+            self->m_units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[n - 1])));
+            return true;
+        }
+    };
+
+    struct AppendCodePoint {
+        Utf8ToCp1252* self;
+        bool operator()(UChar32 c) const
+        {
+            if (c < 0) {
+                if (self->m_strict)
+                    return false;
+                c = 0xFFFD;
+            }
+            appendUnits(self->m_units, c);
+            return true;
+        }
+    };
+
+    // A run too long to hold: what can still change its first character.
+    struct Run {
+        icu::UnicodeString kept; // decomposed: the first character, then what may compose with it
+        std::array<std::uint8_t, 256> perClass{};
+        bool settled = false; // nothing more can compose with the first character
+        bool leftOut = false; // characters were left out: they become one space
+    };
+
+    static void appendUnits(std::u16string& units, UChar32 c)
+    {
+        if (c <= 0xFFFF) {
+            units.push_back(static_cast<char16_t>(c));
+        } else {
+            units.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            units.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+
+    // Normalises and converts decoded text that starts at a boundary and ends
+    // before one.
+    void emit(const char16_t* units, std::size_t length, std::string& out) const
+    {
+        const auto n = static_cast<std::int32_t>(length);
+        const icu::UnicodeString source(false, units, n); // read-only alias
+        UErrorCode status = U_ZERO_ERROR;
+        if (m_nfc.spanQuickCheckYes(source, status) == n && U_SUCCESS(status)) {
+            convert(units, n, out);
+            return;
+        }
+        status = U_ZERO_ERROR;
+        const icu::UnicodeString normalized = m_nfc.normalize(source, status);
+        if (U_FAILURE(status))
+            convert(units, n, out);
+        else
+            convert(normalized.getBuffer(), normalized.length(), out);
+    }
+
+    static void convert(const char16_t* units, std::int32_t n, std::string& out)
+    {
+        for (std::int32_t i = 0; i < n;) {
+            UChar32 c = 0;
+            U16_NEXT(units, i, n, c);
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+                continue;
+            }
+            const int b = codePointToCp1252(static_cast<char32_t>(c));
+            out.push_back(b < 0 ? ' ' : static_cast<char>(b)); // a space separates words
+        }
+    }
+
+    // Position of the last character after `from` that has a boundary before
+    // it, or `from`.
+    std::size_t lastBoundary(std::size_t from) const
+    {
+        const auto begin = static_cast<std::int32_t>(from);
+        auto i = static_cast<std::int32_t>(m_units.size());
+        while (i > begin + 1) {
+            UChar32 c = 0;
+            U16_PREV(m_units.data(), begin, i, c);
+            if (m_nfc.hasBoundaryBefore(c))
+                return static_cast<std::size_t>(i);
+        }
+        return from;
+    }
+
+    void flush(std::string& out, bool atEnd)
+    {
+        std::size_t from = 0;
+        if (m_run) {
+            from = continueRun(out);
+            if (m_run) {
+                m_units.clear();
+                if (atEnd)
+                    endRun(out);
+                return;
+            }
+        }
+        const std::size_t cut = atEnd ? m_units.size() : lastBoundary(from);
+        if (cut > from)
+            emit(m_units.data() + from, cut - from, out);
+        m_units.erase(0, cut);
+        if (!atEnd && m_units.size() > kMaxPendingUnits)
+            startRun();
+    }
+
+    void startRun()
+    {
+        m_run.emplace();
+        const auto n = static_cast<std::int32_t>(m_units.size());
+        std::int32_t i = 0;
+        UChar32 first = 0;
+        U16_NEXT(m_units.data(), i, n, first);
+        if (m_nfc.hasBoundaryBefore(first)) {
+            addToRun(first);
+        } else {
+            // At the very start of the text: no character to compose with.
+            m_run->settled = true;
+            m_run->leftOut = true;
+        }
+        while (i < n) {
+            UChar32 c = 0;
+            U16_NEXT(m_units.data(), i, n, c);
+            addToRun(c);
+        }
+        m_units.clear();
+    }
+
+    // Takes characters into the run up to the first one with a boundary
+    // before it, which ends the run; returns that one's position.
+    std::size_t continueRun(std::string& out)
+    {
+        const auto n = static_cast<std::int32_t>(m_units.size());
+        std::int32_t i = 0;
+        while (i < n) {
+            const std::int32_t at = i;
+            UChar32 c = 0;
+            U16_NEXT(m_units.data(), i, n, c);
+            if (m_nfc.hasBoundaryBefore(c)) {
+                endRun(out);
+                return static_cast<std::size_t>(at);
+            }
+            addToRun(c);
+        }
+        return m_units.size();
+    }
+
+    void addToRun(UChar32 c)
+    {
+        Run& run = *m_run;
+        if (run.settled) {
+            run.leftOut = true;
+            return;
+        }
+        icu::UnicodeString decomposed;
+        if (!m_nfd.getDecomposition(c, decomposed))
+            decomposed = icu::UnicodeString(c);
+        for (std::int32_t i = 0; i < decomposed.length() && !run.settled;) {
+            const UChar32 x = decomposed.char32At(i);
+            i += U16_LENGTH(x);
+            if (run.kept.isEmpty()) { // the first character
+                run.kept.append(x);
+                continue;
+            }
+            const std::uint8_t cc = m_nfc.getCombiningClass(x);
+            if (cc != 0) {
+                if (run.perClass[cc] < kKeptPerClass) {
+                    ++run.perClass[cc];
+                    run.kept.append(x);
+                } else {
+                    run.leftOut = true;
+                }
+                continue;
+            }
+            // Class 0: it composes only with nothing left between it and the first character.
+            bool composes = false;
+            if (!run.leftOut) {
+                icu::UnicodeString with(run.kept);
+                with.append(x);
+                UErrorCode status = U_ZERO_ERROR;
+                const icu::UnicodeString joined = m_nfc.normalize(with, status);
+                icu::UnicodeString apart = m_nfc.normalize(run.kept, status);
+                apart.append(x);
+                composes = U_SUCCESS(status) && joined != apart;
+            }
+            if (composes) {
+                run.kept.append(x);
+                run.perClass.fill(0); // marks after it are not reordered across it
+            } else {
+                run.settled = true;
+                run.leftOut = true;
+            }
+        }
+    }
+
+    void endRun(std::string& out)
+    {
+        emit(m_run->kept.getBuffer(), static_cast<std::size_t>(m_run->kept.length()), out);
+        if (m_run->leftOut)
+            out.push_back(' ');
+        m_run.reset();
+    }
+
+    const icu::Normalizer2& m_nfc;
+    const icu::Normalizer2& m_nfd;
+    bool m_strict;
+    Utf8Scanner m_scanner;
+    std::string* m_out = nullptr; // where feed and finish convert to
+    std::u16string m_units;       // decoded, not yet converted; starts at a boundary
+    std::optional<Run> m_run;
+};
+
+// ---- Words ----
+
+// Storage for the words kept, side by side so that looking them up again
+// stays in cache. Blocks never move, so views stay valid.
 class Arena {
 public:
     std::string_view copy(std::string_view text)
@@ -54,55 +574,97 @@ private:
     std::size_t m_left = 0;
 };
 
-// The distinct byte forms met, in the order they were first met. An open
-// addressing table finds a form again; each slot holds the form's view itself,
-// so that a probe touches the table and the bytes only.
-class DistinctForms {
-public:
-    DistinctForms() { m_slots.assign(1024, std::string_view()); }
-
-    // Adds the form unless the same bytes are already there. `store` is called
-    // only for a new form and returns the view to keep (the form may live in a
-    // buffer that the caller reuses).
-    template <typename Store>
-    void add(std::string_view text, Store&& store)
-    {
-        if ((m_forms.size() + 1) * 2 > m_slots.size())
-            grow();
-        const std::size_t hash = std::hash<std::string_view>{}(text);
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t slot = hash & mask;
-        // An empty slot has a null data pointer; a stored form, even an empty
-        // one, never has.
-        while (m_slots[slot].data()) {
-            if (m_slots[slot] == text)
-                return;
-            slot = (slot + 1) & mask;
+// A hash of a short byte string, eight bytes at a time.
+std::size_t hashBytes(std::string_view text)
+{
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    if (n > 0) {
+        // The last bytes in at most two loads (they may overlap: the length is in h).
+        std::uint64_t v = 0;
+        if (n >= 4) {
+            std::uint32_t a;
+            std::uint32_t b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            v = (std::uint64_t{a} << 32) | b;
+        } else {
+            const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+            v = (byte(0) << 16) | (byte(n / 2) << 8) | byte(n - 1);
         }
-        const std::string_view stored = store(text);
-        m_forms.push_back(stored);
-        m_hashes.push_back(hash);
-        m_slots[slot] = stored;
+        h = (h ^ v) * 0x94D049BB133111EBULL;
+        h ^= h >> 29;
+    }
+    h *= 0xFF51AFD7ED558CCDULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+// A set of byte strings that live elsewhere, found again by hashing (open
+// addressing). Each slot holds the text's place and a part of its hash, so
+// that a probe touches the table and the bytes only. The texts are at most
+// kMaxMergeWordLength long.
+class ViewSet {
+public:
+    ViewSet() { m_slots.resize(1024); }
+
+    bool contains(std::string_view text, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        // An empty slot has a null data pointer; a stored text, even an empty
+        // one, never has.
+        for (std::size_t slot = hash & mask; m_slots[slot].data; slot = (slot + 1) & mask) {
+            const Slot& entry = m_slots[slot];
+            if (entry.tag == tag && entry.size == text.size() && std::memcmp(entry.data, text.data(), text.size()) == 0)
+                return true;
+        }
+        return false;
     }
 
-    const std::vector<std::string_view>& forms() const { return m_forms; }
+    // Adds a text that is not there yet.
+    void insert(std::string_view stored, std::size_t hash)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        place({stored.data(), static_cast<std::uint32_t>(stored.size()), static_cast<std::uint32_t>(hash >> 32)}, hash);
+        ++m_count;
+    }
 
 private:
+    struct Slot {
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        std::uint32_t tag = 0;
+    };
+
+    void place(const Slot& entry, std::size_t hash)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = hash & mask;
+        while (m_slots[slot].data)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = entry;
+    }
+
     void grow()
     {
-        m_slots.assign(m_slots.size() * 2, std::string_view());
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t index = 0; index < m_forms.size(); ++index) {
-            std::size_t slot = m_hashes[index] & mask;
-            while (m_slots[slot].data())
-                slot = (slot + 1) & mask;
-            m_slots[slot] = m_forms[index];
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& entry : old) {
+            if (entry.data)
+                place(entry, hashBytes(std::string_view(entry.data, entry.size)));
         }
     }
 
-    std::vector<std::string_view> m_forms;
-    std::vector<std::size_t> m_hashes;
-    std::vector<std::string_view> m_slots;
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
 };
 
 bool isProperNounStart(unsigned char byte)
@@ -110,7 +672,568 @@ bool isProperNounStart(unsigned char byte)
     return (byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE);
 }
 
+const std::array<unsigned char, 256>& lowerTable()
+{
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<std::size_t>(b)] = ansiLowerByte(static_cast<unsigned char>(b));
+        return t;
+    }();
+    return table;
+}
+
+// The word characters of extractword.h, one look-up per byte.
+const std::array<bool, 256>& wordCharTable()
+{
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<std::size_t>(b)] = isWordChar(static_cast<unsigned char>(b));
+        return t;
+    }();
+    return table;
+}
+
+// Collects the words of a Windows-1252 text that comes in pieces into the
+// groups of the merge.
+//
+// The outcome is that of adding every item, in order, to a sorted list that
+// refuses an item equal under AnsiCompareText to one it holds: for each group
+// of equal texts the first one met stays. A group is found by the sort key of
+// its texts; the byte forms met are remembered too, so that a word met again
+// costs a hash look-up only. The list is sorted once, at the end.
+class WordCollector {
+public:
+    WordCollector(std::string_view existingWordList, const MergeOptions& options)
+        : m_ignoreProperNouns(options.ignoreProperNouns), m_lower(lowerTable()), m_wordChar(wordCharTable())
+    {
+        forEachLine(existingWordList, [&](std::string_view lemma) {
+            addForm(lemma, false);
+            return !m_full;
+        });
+    }
+
+    // A copy that goes on independently (the remembered other spellings of
+    // groups are left behind).
+    WordCollector(const WordCollector& other)
+        : m_ignoreProperNouns(other.m_ignoreProperNouns), m_lower(other.m_lower), m_wordChar(other.m_wordChar),
+          m_length(other.m_length), m_full(other.m_full), m_partial(other.m_partial), m_skipping(other.m_skipping)
+    {
+        m_groups.reserve(other.m_groups.size());
+        for (const Group& group : other.m_groups) {
+            const Group copied{m_words.copy(group.form), m_keyStore.copy(group.key)};
+            if (copied.form.size() <= kMaxMergeWordLength) {
+                m_forms.insert(copied.form, hashBytes(copied.form));
+                m_keys.insert(copied.key, hashBytes(copied.key));
+            }
+            m_groups.push_back(copied);
+        }
+    }
+    WordCollector& operator=(const WordCollector&) = delete;
+
+    // Takes the next piece of text; a word may run on from one piece into
+    // the next.
+    void feed(std::string_view text)
+    {
+        const std::size_t n = text.size();
+        std::size_t pos = 0;
+        if (m_skipping || !m_partial.empty()) {
+            const std::size_t end = findWordEnd(text, 0);
+            if (!m_skipping)
+                runOn(text.substr(0, end));
+            if (end == n || m_full)
+                return;
+            if (!m_skipping)
+                addWord(m_partial);
+            m_partial.clear();
+            m_skipping = false;
+            pos = end;
+        }
+        while (!m_full) {
+            const std::size_t start = findWordStart(text, pos);
+            if (start == n)
+                return;
+            const std::size_t end = findWordEnd(text, start);
+            if (end == n) {
+                runOn(text.substr(start));
+                return;
+            }
+            addWord(text.substr(start, end - start));
+            pos = end;
+        }
+    }
+
+    // The text has ended.
+    void finish()
+    {
+        if (!m_partial.empty() && !m_full && !m_skipping)
+            addWord(m_partial);
+        m_partial.clear();
+        m_skipping = false;
+    }
+
+    // The groups met already take more than a dictionary can store.
+    bool full() const { return m_full; }
+
+    std::string mergedText() const
+    {
+        std::vector<std::uint32_t> order(m_groups.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = m_groups[a].key.compare(m_groups[b].key);
+            return c < 0 || (c == 0 && a < b);
+        });
+        std::string out;
+        out.reserve(m_length);
+        for (const std::uint32_t i : order) {
+            out.append(m_groups[i].form);
+            out.append("\r\n", 2);
+        }
+        return out;
+    }
+
+private:
+    // Other spellings of known groups are remembered up to this many bytes.
+    static constexpr std::size_t kOtherFormsLimit = 8u << 20;
+
+    struct Group {
+        std::string_view form;
+        std::string_view key;
+    };
+
+    // Position of the first word character at or after `from`, or text.size().
+    std::size_t findWordStart(std::string_view text, std::size_t from) const
+    {
+        while (from < text.size() && !m_wordChar[static_cast<unsigned char>(text[from])])
+            ++from;
+        return from;
+    }
+
+    // Position of the first separator at or after `from`, or text.size().
+    std::size_t findWordEnd(std::string_view text, std::size_t from) const
+    {
+        while (from < text.size() && m_wordChar[static_cast<unsigned char>(text[from])])
+            ++from;
+        return from;
+    }
+
+    // Keeps the start of a word that runs on into the next piece, up to one
+    // byte more than the longest word taken. A longer word ends the merge
+    // (see kMaxMergeWordLength), unless the proper-noun filter drops it.
+    void runOn(std::string_view piece)
+    {
+        const std::size_t room = kMaxMergeWordLength + 1 - m_partial.size();
+        if (piece.size() < room) {
+            m_partial.append(piece);
+            return;
+        }
+        m_partial.append(piece.substr(0, room));
+        if (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(m_partial[0])))
+            m_skipping = true;
+        else
+            addWord(m_partial);
+        m_partial.clear();
+    }
+
+    void addWord(std::string_view word)
+    {
+        if (word.size() < 2)
+            return;
+        if (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(word[0])))
+            return;
+        std::size_t i = 0;
+        while (i < word.size() && m_lower[static_cast<unsigned char>(word[i])] == static_cast<unsigned char>(word[i]))
+            ++i;
+        if (i == word.size()) {
+            addForm(word, true);
+            return;
+        }
+        m_lowered.assign(word);
+        for (; i < m_lowered.size(); ++i)
+            m_lowered[i] = static_cast<char>(m_lower[static_cast<unsigned char>(m_lowered[i])]);
+        addForm(m_lowered, true);
+    }
+
+    // `copy`: the form lives in a buffer that the caller reuses.
+    void addForm(std::string_view form, bool copy)
+    {
+        if (form.size() > kMaxMergeWordLength) {
+            // Too long to store whatever else comes (see kMaxMergeWordLength):
+            // a group of its own, which needs no key.
+            m_groups.push_back({copy ? m_words.copy(form) : form, std::string_view()});
+            m_length += form.size() + 2;
+            m_full = true;
+            return;
+        }
+        const std::size_t hash = hashBytes(form);
+        if (m_forms.contains(form, hash))
+            return;
+        m_key.clear();
+        appendSortKey(form, m_key);
+        const std::size_t keyHash = hashBytes(m_key);
+        if (m_keys.contains(m_key, keyHash)) {
+            if (m_otherFormBytes + form.size() <= kOtherFormsLimit) {
+                m_otherFormBytes += form.size();
+                m_forms.insert(copy ? m_words.copy(form) : form, hash);
+            }
+            return;
+        }
+        const std::string_view stored = copy ? m_words.copy(form) : form;
+        const std::string_view key = m_keyStore.copy(m_key);
+        m_forms.insert(stored, hash);
+        m_keys.insert(key, keyHash);
+        m_groups.push_back({stored, key});
+        m_length += form.size() + 2;
+        if (m_length > kMaxTextLength)
+            m_full = true;
+    }
+
+    bool m_ignoreProperNouns;
+    const std::array<unsigned char, 256>& m_lower;
+    const std::array<bool, 256>& m_wordChar;
+    ViewSet m_forms; // byte forms met
+    ViewSet m_keys;  // sort keys of the groups
+    std::vector<Group> m_groups;
+    Arena m_words;
+    Arena m_keyStore;
+    std::size_t m_otherFormBytes = 0;
+    std::size_t m_length = 0; // of the merged text
+    bool m_full = false;
+    std::string m_partial;   // a word that runs on into the next piece
+    bool m_skipping = false; // within a proper noun too long to keep
+    std::string m_lowered;
+    std::string m_key;
+};
+
+// Collects the text itself.
+class TextCollector {
+public:
+    explicit TextCollector(std::size_t expected) { m_text.reserve(expected); }
+    void feed(std::string_view text) { m_text.append(text); }
+    void finish() {}
+    bool full() const { return false; }
+    std::string& text() { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// ---- Files ----
+
+class FileSourceReader final : public SourceReader {
+public:
+    IoResult open(const std::string& path)
+    {
+        m_path = path;
+        if (const IoResult opened = m_file.open(path); !opened)
+            return opened;
+        // A regular file has a size; a pipe, a FIFO or a device shows none.
+        FileIdentity identity;
+        m_canRewind = identifyFile(path, identity) && identity.size > 0;
+        return {};
+    }
+
+    IoResult read(char* buffer, std::size_t size, std::size_t& got) override { return m_file.read(buffer, size, got); }
+
+    bool canRewind() const override { return m_canRewind; }
+
+    IoResult rewind() override { return m_file.open(m_path); }
+
+private:
+    std::string m_path;
+    InputFile m_file;
+    bool m_canRewind = false;
+};
+
 } // namespace
+
+// ---- The source text ----
+
+// Reads the text of a MergeText into collectors (see the class comment in
+// merge.h).
+class TextReading {
+public:
+    template <typename Collector, typename Make>
+    static std::unique_ptr<Collector> read(MergeText& text, const Make& make, const MergeProgress& progress)
+    {
+        text.m_read = {};
+        TextReading blocks(text);
+        if (const IoResult started = blocks.start(); !started) {
+            text.m_read = started;
+            return nullptr;
+        }
+        const MergeText::Reading reading = text.m_reading;
+        std::unique_ptr<Collector> asBytes;
+        std::unique_ptr<Collector> asUtf8;
+        std::optional<Utf8ToCp1252> decoder;
+        if (reading == MergeText::Reading::Utf8) {
+            asUtf8 = make();
+            decoder.emplace(false);
+        } else {
+            asBytes = make();
+        }
+        // Undecided: while the text is ASCII both readings are the same, but
+        // for its last character, with which a combining mark that follows
+        // may compose. So the bytes reading goes one character behind, and the
+        // UTF-8 reading starts as a copy of it at the first other byte.
+        bool asciiSoFar = reading == MergeText::Reading::Undecided;
+        char lastAscii = 0;
+        std::string_view heldBack; // lastAscii, once there is one
+
+        std::string converted;
+        auto take = [&](std::string_view piece) {
+            if (asBytes && !asBytes->full())
+                asBytes->feed(piece);
+            if (asUtf8) {
+                converted.clear();
+                if (!decoder->feed(piece, converted))
+                    asUtf8.reset(); // not UTF-8 after all
+                else if (!asUtf8->full())
+                    asUtf8->feed(converted);
+            }
+        };
+        // No more text can change the outcome.
+        auto settled = [&] {
+            if (asBytes && asUtf8)
+                return asBytes->full() && asUtf8->full();
+            return asBytes ? asBytes->full() : asUtf8->full();
+        };
+
+        const std::size_t lineCount = progress ? text.lineCount().value_or(0) : 0;
+        LineTracker lines;
+        bool wholeText = true;
+        for (;;) {
+            std::string_view block;
+            if (const IoResult got = blocks.next(block); !got) {
+                text.m_read = got;
+                return nullptr;
+            }
+            if (block.empty())
+                break;
+            if (progress)
+                lines.feed(block, [&](std::size_t index) { progress(index, lineCount); });
+            if (asciiSoFar) {
+                const std::size_t other = firstNonAscii(block);
+                if (other == block.size()) {
+                    if (!asBytes->full()) {
+                        asBytes->feed(heldBack);
+                        asBytes->feed(block.substr(0, block.size() - 1));
+                    }
+                    lastAscii = block.back();
+                    heldBack = std::string_view(&lastAscii, 1);
+                } else {
+                    asciiSoFar = false;
+                    if (other > 0) {
+                        asBytes->feed(heldBack);
+                        asBytes->feed(block.substr(0, other - 1));
+                        heldBack = {};
+                        block = block.substr(other - 1);
+                    }
+                    asUtf8 = std::make_unique<Collector>(*asBytes);
+                    decoder.emplace(true);
+                    take(heldBack);
+                    take(block);
+                }
+            } else {
+                take(block);
+            }
+            if (settled()) {
+                wholeText = false;
+                break;
+            }
+        }
+        if (wholeText) {
+            if (asciiSoFar && !asBytes->full())
+                asBytes->feed(heldBack);
+            if (asUtf8) {
+                converted.clear();
+                if (!decoder->finish(converted))
+                    asUtf8.reset();
+                else if (!asUtf8->full())
+                    asUtf8->feed(converted);
+            }
+        }
+        // Undecided: the UTF-8 reading is there when the text holds other
+        // bytes than ASCII and is well-formed UTF-8.
+        std::unique_ptr<Collector> chosen = asUtf8 ? std::move(asUtf8) : std::move(asBytes);
+        chosen->finish();
+        return chosen;
+    }
+
+    // A text held in memory whose reading is decided by its bytes.
+    static MergeText rawText(std::string_view raw)
+    {
+        MergeText text;
+        text.m_external = textUpToNul(raw);
+        text.m_heldOwned = false;
+        text.m_reading = readingOf(text.m_external);
+        return text;
+    }
+
+    static std::size_t heldSize(const MergeText& text) { return text.held().size(); }
+
+    static MergeText::Reading readingOf(std::string_view whole)
+    {
+        Utf8Check check;
+        check.feed(whole);
+        check.finish();
+        return check.isMultiByteUtf8() ? MergeText::Reading::Utf8 : MergeText::Reading::Windows1252;
+    }
+
+private:
+    explicit TextReading(MergeText& text) : m_text(text) {}
+
+    IoResult start()
+    {
+        if (m_text.m_heldIsWhole)
+            return {};
+        if (m_text.m_reading != MergeText::Reading::Undecided)
+            return m_text.m_reader->rewind();
+        if (m_text.m_spent)
+            return IoResult{ESPIPE}; // read once already
+        m_text.m_spent = true;
+        return {};
+    }
+
+    // The next block of the text up to its first NUL; empty at the end.
+    IoResult next(std::string_view& block)
+    {
+        block = {};
+        if (m_ended)
+            return {};
+        const std::string_view held = m_text.held();
+        if (m_heldPos < held.size()) {
+            block = held.substr(m_heldPos, m_text.m_blockSize);
+            m_heldPos += block.size();
+            return {};
+        }
+        if (m_text.m_heldIsWhole) {
+            m_ended = true;
+            return {};
+        }
+        if (!m_buffer)
+            m_buffer = std::make_unique<char[]>(m_text.m_blockSize);
+        std::size_t got = 0;
+        if (const IoResult read = m_text.m_reader->read(m_buffer.get(), m_text.m_blockSize, got); !read)
+            return read;
+        block = textUpToNul(std::string_view(m_buffer.get(), got));
+        if (got == 0 || block.size() < got)
+            m_ended = true;
+        return {};
+    }
+
+    MergeText& m_text;
+    std::size_t m_heldPos = 0;
+    bool m_ended = false;
+    std::unique_ptr<char[]> m_buffer;
+};
+
+MergeText::MergeText(std::string windows1252) : m_owned(std::move(windows1252))
+{
+    m_owned.resize(textUpToNul(m_owned).size());
+}
+
+MergeText MergeText::windows1252View(std::string_view text)
+{
+    MergeText result;
+    result.m_external = textUpToNul(text);
+    result.m_heldOwned = false;
+    return result;
+}
+
+IoResult MergeText::openFile(const std::string& path, std::size_t blockSize)
+{
+    auto reader = std::make_unique<FileSourceReader>();
+    if (const IoResult opened = reader->open(path); !opened) {
+        *this = MergeText();
+        return opened;
+    }
+    return open(std::move(reader), blockSize);
+}
+
+IoResult MergeText::open(std::unique_ptr<SourceReader> reader, std::size_t blockSize)
+{
+    *this = MergeText();
+    m_blockSize = std::max<std::size_t>(blockSize, 1);
+    auto fail = [this](IoResult failed) {
+        *this = MergeText();
+        return failed;
+    };
+
+    // The first block, or the whole text when it ends within it.
+    m_owned.resize(m_blockSize);
+    std::size_t used = 0;
+    bool ended = false;
+    while (used < m_blockSize && !ended) {
+        std::size_t got = 0;
+        if (const IoResult read = reader->read(m_owned.data() + used, m_blockSize - used, got); !read)
+            return fail(read);
+        const std::size_t text = textUpToNul(std::string_view(m_owned.data() + used, got)).size();
+        used += text;
+        ended = got == 0 || text < got;
+    }
+    m_owned.resize(used);
+    if (ended) {
+        m_owned.shrink_to_fit();
+        m_reading = TextReading::readingOf(m_owned);
+        return {};
+    }
+    m_heldIsWhole = false;
+    if (!reader->canRewind()) {
+        m_reading = Reading::Undecided;
+        m_lineCountKnown = false;
+        m_reader = std::move(reader);
+        return {};
+    }
+
+    // Read through once to choose the reading and count the lines; the merge
+    // reads it again.
+    Utf8Check check;
+    LineTracker lines;
+    check.feed(m_owned);
+    lines.feed(m_owned);
+    m_owned.resize(m_blockSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (const IoResult read = reader->read(m_owned.data(), m_blockSize, got); !read)
+            return fail(read);
+        const std::string_view text = textUpToNul(std::string_view(m_owned.data(), got));
+        check.feed(text);
+        lines.feed(text);
+        if (got == 0 || text.size() < got)
+            break;
+    }
+    check.finish();
+    m_reading = check.isMultiByteUtf8() ? Reading::Utf8 : Reading::Windows1252;
+    m_lineCount = lines.lines();
+    m_owned.clear();
+    m_owned.shrink_to_fit();
+    m_reader = std::move(reader);
+    return {};
+}
+
+std::optional<std::size_t> MergeText::lineCount() const
+{
+    if (!m_lineCountKnown)
+        return std::nullopt;
+    if (!m_lineCount)
+        m_lineCount = countLines(held());
+    return m_lineCount;
+}
+
+IoResult readMergeText(MergeText& source, std::string& out)
+{
+    out.clear();
+    const std::size_t expected = TextReading::heldSize(source);
+    std::unique_ptr<TextCollector> read =
+        TextReading::read<TextCollector>(source, [expected] { return std::make_unique<TextCollector>(expected); }, {});
+    if (read)
+        out = std::move(read->text());
+    return source.readResult();
+}
+
+// ---- Merging ----
 
 MergeSourceKind mergeSourceKind(std::string_view path)
 {
@@ -122,10 +1245,10 @@ MergeSourceKind mergeSourceKind(std::string_view path)
 
 std::string prepareTextSource(std::string_view raw)
 {
-    const std::string_view text = textUpToNul(raw);
-    if (isMultiByteUtf8(text))
-        return utf8ToCp1252Lossy(text, ' '); // a space separates words
-    return std::string(text);
+    MergeText text = TextReading::rawText(raw);
+    std::string out;
+    readMergeText(text, out);
+    return out;
 }
 
 std::size_t countSourceLines(std::string_view source)
@@ -133,93 +1256,19 @@ std::size_t countSourceLines(std::string_view source)
     return countLines(source);
 }
 
+std::string mergeWords(std::string_view existingWordList, MergeText& source, const MergeOptions& options,
+                       const MergeProgress& progress)
+{
+    const std::unique_ptr<WordCollector> collected = TextReading::read<WordCollector>(
+        source, [&] { return std::make_unique<WordCollector>(existingWordList, options); }, progress);
+    return collected ? collected->mergedText() : std::string();
+}
+
 std::string mergeWords(std::string_view existingWordList, std::string_view source, const MergeOptions& options,
                        const MergeProgress& progress)
 {
-    // The outcome is that of adding every item, in order, to a sorted list that
-    // refuses an item equal under AnsiCompareText to one it holds: for each
-    // group of equal texts the first one met stays. Equal bytes are found by
-    // hashing, equal texts by their sort keys, and the list is sorted once.
-    DistinctForms distinct;
-    Arena arena;
-    auto keepView = [](std::string_view text) { return text; };
-    auto keepCopy = [&arena](std::string_view text) { return arena.copy(text); };
-
-    forEachLine(existingWordList, [&](std::string_view lemma) { distinct.add(lemma, keepView); });
-
-    std::array<unsigned char, 256> lower{};
-    for (int b = 0; b < 256; ++b)
-        lower[static_cast<std::size_t>(b)] = ansiLowerByte(static_cast<unsigned char>(b));
-
-    const std::size_t lineCount = progress ? countSourceLines(source) : 0;
-    std::size_t lineIndex = 0;
-    std::string lowered;
-    forEachLine(source, [&](std::string_view line) {
-        if (progress)
-            progress(lineIndex, lineCount);
-        ++lineIndex;
-        // The line's break (or the end of the text) separates a word that runs
-        // to the line's end, so scanning up to its last character is enough.
-        const auto n = static_cast<std::int32_t>(line.size());
-        std::int32_t h = 0;
-        while (h < n) {
-            std::int32_t wordStart = 0;
-            std::int32_t stopPos = 0;
-            const std::string_view word = extractWordView(line.data(), h, n - 1, wordStart, stopPos);
-            h = stopPos + 1;
-            if (word.size() < 2)
-                continue;
-            if (options.ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(word[0])))
-                continue;
-            std::size_t i = 0;
-            while (i < word.size() && lower[static_cast<unsigned char>(word[i])] == static_cast<unsigned char>(word[i]))
-                ++i;
-            if (i == word.size()) {
-                distinct.add(word, keepCopy);
-                continue;
-            }
-            lowered.assign(word);
-            for (; i < lowered.size(); ++i)
-                lowered[i] = static_cast<char>(lower[static_cast<unsigned char>(lowered[i])]);
-            distinct.add(lowered, keepCopy);
-        }
-    });
-
-    const std::vector<std::string_view>& forms = distinct.forms();
-    std::string keys;
-    keys.reserve(forms.size() * 16);
-    std::vector<std::size_t> keyStart(forms.size() + 1);
-    for (std::size_t i = 0; i < forms.size(); ++i) {
-        keyStart[i] = keys.size();
-        appendSortKey(forms[i], keys);
-    }
-    keyStart[forms.size()] = keys.size();
-
-    auto keyOf = [&](std::uint32_t i) {
-        return std::string_view(keys.data() + keyStart[i], keyStart[i + 1] - keyStart[i]);
-    };
-    std::vector<std::uint32_t> order(forms.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    // Equal keys keep the order in which their texts were met.
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = keyOf(a).compare(keyOf(b));
-        return c < 0 || (c == 0 && a < b);
-    });
-
-    std::vector<std::string_view> merged;
-    merged.reserve(order.size());
-    std::size_t textLength = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k > 0 && keyOf(order[k]) == keyOf(order[k - 1]))
-            continue;
-        merged.push_back(forms[order[k]]);
-        textLength += forms[order[k]].size() + 2;
-    }
-    std::string out;
-    out.reserve(textLength);
-    appendWordListText(out, merged);
-    return out;
+    MergeText text = MergeText::windows1252View(source);
+    return mergeWords(existingWordList, text, options, progress);
 }
 
 } // namespace lexido

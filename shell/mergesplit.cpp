@@ -109,7 +109,7 @@ void TForm1::ExtendFileClick()
     const DisabledWhile disabled(this);
     passMessages();
 
-    const MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
+    MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
     if (source.status == MergeSource::Status::CannotLoad) {
         ShowLastError(OpenDialog1.fileName, source.error);
         setPanelText(0, QString::fromLatin1(kCannotLoadFile));
@@ -120,10 +120,11 @@ void TForm1::ExtendFileClick()
         return;
     }
 
-    const std::size_t lineCount = countSourceLines(source.text);
     // A source without lines keeps the bar at 0 (a maximum of 0 would make
-    // it a busy indicator).
-    ProgressBar1->setMaximum(static_cast<int>(std::clamp<std::size_t>(lineCount, 1, INT_MAX)));
+    // it a busy indicator); one whose lines are not known in advance (a pipe)
+    // shows it busy.
+    const std::optional<std::size_t> lineCount = source.text.lineCount();
+    ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
     setPanelText(0, QStringLiteral("Extracting words..."));
 
     QElapsedTimer sincePass;
@@ -140,8 +141,10 @@ void TForm1::ExtendFileClick()
     Dictionary& dictionary = m_lexidoEdit->dictionary();
     LockWaitScope waiting;
     dictionary.setLockWait(waiting.wait());
-    const MergeResult merged = dictionary.merge(source.text, options, progress);
+    const MergeResult merged = dictionary.merge(source, options, progress);
     dictionary.setLockWait({});
+    if (!lineCount)
+        ProgressBar1->setMaximum(1); // busy no more
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 
     switch (merged.status) {
@@ -150,6 +153,11 @@ void TForm1::ExtendFileClick()
         break;
     case MergeStatus::NotLoadedWhole:
         refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
+        break;
+    case MergeStatus::CannotLoad:
+        // The source failed part-way; nothing was merged.
+        ShowLastError(OpenDialog1.fileName, source.error);
+        setPanelText(0, QString::fromLatin1(kCannotLoadFile));
         break;
     case MergeStatus::WouldNotFit:
     case MergeStatus::TooManyLemmata:

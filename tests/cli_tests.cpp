@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -616,6 +617,60 @@ TEST_F(CliTest, CheckCountsAFileThatReadsButIsDamagedAsAProblem)
         }
     }
     EXPECT_NE(run({"help", "check"}).out.find("damaged"), std::string::npos);
+}
+
+TEST_F(CliTest, MergeReadsATextSourceUpToItsFirstNulWhateverFollows)
+{
+    // A first line, then a hole of zeros far beyond 2 GiB.
+    writeFile(path("sparse.txt"), "beta gamma\n");
+    ASSERT_EQ(::truncate(path("sparse.txt").c_str(), std::int64_t{3} << 30), 0);
+    // Zeros for ever.
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.TXT").c_str()), 0);
+    struct Case {
+        const char* source;
+        const char* size;
+        const char* wordList;
+    };
+    const std::vector<Case> cases = {
+        {"sparse.txt", "New size is 3 words\n", "alpha\r\nbeta\r\ngamma\r\n"},
+        {"zero.TXT", "New size is 1 words\n", "alpha\r\n"},
+    };
+    for (const Case& c : cases) {
+        makeDictionary("d.OVD", "alpha\r\n");
+        const RunResult result = run({"merge", "d.OVD", c.source});
+        EXPECT_EQ(result.status, 0) << c.source << ": " << result.err;
+        EXPECT_EQ(result.out, c.size) << c.source;
+        EXPECT_EQ(run({"unpack", "d.OVD"}).out, c.wordList) << c.source;
+    }
+}
+
+TEST_F(CliTest, MergeFromAFifoOfNewWordsWithoutEndRefusesAndLeavesTheDictionaryAlone)
+{
+    makeDictionary("d.OVD", "alpha\r\n");
+    const std::string before = readFile(path("d.OVD"));
+    const std::string fifo = path("endless.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Writes wb, wc, wd... for ever, until nobody reads the FIFO.
+    const std::string script = "exec awk 'BEGIN { for (i = 1; ; i++) { s = \"\"; n = i; "
+                               "do { s = s sprintf(\"%c\", 97 + n % 26); n = int(n / 26) } while (n > 0); "
+                               "print \"w\" s } }' > '" +
+                               fifo + "'";
+    std::vector<std::string> args = {"sh", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t writer = 0;
+    ASSERT_EQ(posix_spawn(&writer, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
+
+    const RunResult result = run({"merge", "d.OVD", "endless.txt"});
+    ::kill(writer, SIGTERM); // in case it still waits for a reader
+    ::waitpid(writer, nullptr, 0);
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("the words take more than 499999 characters"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(path("d.OVD")), before);
 }
 
 } // namespace

@@ -243,9 +243,9 @@ TEST_F(ConflictTest, MergingADictionaryIntoItselfTakesTheLockItAlreadyHolds)
     m_dictionary.setLockWait(FolderLockWait{std::chrono::milliseconds(0), {}, std::chrono::milliseconds(10)});
 
     std::vector<char> sourceBuffer(kDecodeBufferSize);
-    const MergeSource itself = loadMergeSource(m_path, sourceBuffer.data(), sourceBuffer.size());
+    MergeSource itself = loadMergeSource(m_path, sourceBuffer.data(), sourceBuffer.size());
     ASSERT_TRUE(itself);
-    const MergeResult merged = m_dictionary.merge(itself.text, {});
+    const MergeResult merged = m_dictionary.merge(itself, {});
     EXPECT_EQ(merged.status, MergeStatus::Merged);
     EXPECT_EQ(merged.count, kOurs.size());
     EXPECT_EQ(lemmataOnDisk(), kOurs);

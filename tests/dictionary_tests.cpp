@@ -4,9 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <pthread.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "base/cp1252.h"
@@ -344,10 +355,12 @@ TEST_F(DictionaryTest, MergeSourcesLoadOrSayWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const MergeSource source = loadMergeSource(path(c.name), buffer.data(), buffer.size());
+        MergeSource source = loadMergeSource(path(c.name), buffer.data(), buffer.size());
         EXPECT_EQ(source.status, c.status);
         EXPECT_EQ(source.error, c.error);
-        EXPECT_EQ(source.text, c.text);
+        std::string text;
+        EXPECT_TRUE(readMergeText(source.text, text));
+        EXPECT_EQ(text, c.text);
     }
     EXPECT_EQ(newSizeText(1234), "New size is 1234 words");
 }
@@ -380,6 +393,220 @@ TEST(TypedLemma, RefusesEveryControlCharacterAndOnlyThose)
         EXPECT_EQ(lemma.status, TypedLemma::Status::Invalid);
         EXPECT_EQ(lemma.problem, kRefusal);
     }
+}
+
+// ---- sources read in blocks ----
+
+// Feeds a FIFO from a thread, piece after piece from `more`, until nobody
+// reads it any more (or `limit` bytes are written).
+class FifoFeeder {
+public:
+    FifoFeeder(std::string path, std::function<void(std::string&)> more, std::uint64_t limit = UINT64_MAX)
+        : m_path(std::move(path))
+    {
+        if (::mkfifo(m_path.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo " << m_path;
+            m_done = true;
+            return;
+        }
+        m_thread = std::thread([this, more = std::move(more), limit] {
+            // A write to a pipe nobody reads fails with EPIPE instead of ending the program.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            const int fd = ::open(m_path.c_str(), O_WRONLY);
+            std::string piece;
+            std::uint64_t written = 0;
+            while (fd >= 0 && written < limit) {
+                piece.clear();
+                more(piece);
+                std::size_t done = 0;
+                while (done < piece.size()) {
+                    const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+                    if (n < 0) {
+                        m_cutOff = errno == EPIPE;
+                        break;
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+                if (done < piece.size())
+                    break;
+                written += done;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            m_done = true;
+        });
+    }
+
+    ~FifoFeeder() { finish(); }
+
+    // Waits for the writer to end (the reading end must be closed by then);
+    // true when it ended because nobody read any more.
+    bool finish()
+    {
+        if (m_thread.joinable()) {
+            // A writer still waiting for a reader to open the FIFO meets one
+            // that closes at once.
+            while (!m_done) {
+                const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            m_thread.join();
+        }
+        return m_cutOff;
+    }
+
+private:
+    std::string m_path;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_cutOff{false};
+};
+
+// The largest resident size so far, in KiB.
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(DictionaryTest, AFifoFedEverNewWordsWithoutEndEndsWithTheResultThatWouldNotFit)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    const std::string before = readFile(path("W.OVD"));
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    const long peakBefore = peakResidentKiB();
+
+    FifoFeeder feeder(path("endless.txt"), [n = std::uint64_t{0}](std::string& out) mutable {
+        for (int i = 0; i < 1000; ++i) {
+            out += 'w';
+            for (std::uint64_t k = ++n; k > 0; k /= 26)
+                out += static_cast<char>('a' + k % 26);
+            out += i % 10 == 9 ? '\n' : ' ';
+        }
+    });
+    std::optional<MergeSource> source = loadMergeSource(path("endless.txt"), m_buffer.data(), m_buffer.size());
+    ASSERT_TRUE(*source);
+    EXPECT_EQ(source->text.lineCount(), std::nullopt) << "not known before the end";
+    std::size_t lastLineCount = 1;
+    const MergeResult merged =
+        dictionary.merge(*source, MergeOptions{}, [&](std::size_t, std::size_t count) { lastLineCount = count; });
+    source.reset(); // closes the FIFO
+    EXPECT_TRUE(feeder.finish()) << "the writer was cut off, not done";
+
+    EXPECT_EQ(merged.status, MergeStatus::WouldNotFit);
+    EXPECT_EQ(merged.fit, PackStatus::TooLong);
+    EXPECT_EQ(lastLineCount, 0u);
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), std::vector<std::string>{"alpha"});
+    EXPECT_FALSE(dictionary.modified());
+    EXPECT_EQ(readFile(path("W.OVD")), before);
+    // Bounded memory: far below what holding the source would take.
+    EXPECT_LT(peakResidentKiB() - peakBefore, 256 * 1024);
+}
+
+TEST_F(DictionaryTest, ALineLongerThan2GiBFromAFifoIsCutIntoItsWords)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    // Words without a line break beyond 2 GiB, then one more word; long
+    // words, so that the test stays quick.
+    std::string words;
+    while (words.size() < 64 * 1024)
+        words += "betagammadeltaepsilon zetaetathetaiota ";
+    const std::uint64_t pieces = (std::uint64_t{1} << 31) / words.size() + 1;
+    std::uint64_t written = 0;
+    FifoFeeder feeder(
+        path("line.txt"),
+        [&](std::string& out) {
+            out = written < pieces ? words : written == pieces ? "omega" : "";
+            ++written;
+        },
+        pieces * words.size() + 5);
+    std::optional<MergeSource> source = loadMergeSource(path("line.txt"), m_buffer.data(), m_buffer.size());
+    ASSERT_TRUE(*source);
+    const MergeResult merged = dictionary.merge(*source, MergeOptions{});
+    source.reset();
+    feeder.finish();
+    EXPECT_EQ(merged.status, MergeStatus::Merged);
+    EXPECT_EQ(lemmataOfFile("W.OVD"),
+              (std::vector<std::string>{"alpha", "betagammadeltaepsilon", "omega", "zetaetathetaiota"}));
+}
+
+TEST_F(DictionaryTest, ATextSourceEndsAtItsFirstNulWhateverFollows)
+{
+    // Ends after its first line: the rest is a hole of zeros far beyond 2 GiB.
+    writeFile(path("sparse.txt"), "beta gamma\n");
+    ASSERT_EQ(::truncate(path("sparse.txt").c_str(), std::int64_t{3} << 30), 0);
+    // Zeros for ever.
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.TXT").c_str()), 0);
+    struct Case {
+        const char* source;
+        std::vector<std::string> lemmata;
+    };
+    const Case cases[] = {
+        {"sparse.txt", {"alpha", "beta", "gamma"}},
+        {"zero.TXT", {"alpha"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        writeDictionary("W.OVD", {"alpha"});
+        Dictionary dictionary;
+        ASSERT_TRUE(load(dictionary, "W.OVD"));
+        MergeSource source = loadMergeSource(path(c.source), m_buffer.data(), m_buffer.size());
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source.text.lineCount(), std::optional<std::size_t>(c.lemmata.size() > 1 ? 1 : 0));
+        const MergeResult merged = dictionary.merge(source, MergeOptions{});
+        EXPECT_EQ(merged.status, MergeStatus::Merged);
+        EXPECT_EQ(lemmataOfFile("W.OVD"), c.lemmata);
+    }
+}
+
+// Reads that fail from the second call on.
+int g_readsBeforeFailure = 0;
+
+ssize_t readFailingPartWay(int fd, void* buffer, std::size_t size)
+{
+    if (g_readsBeforeFailure-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+TEST_F(DictionaryTest, ASourceThatFailsPartWayChangesNothing)
+{
+    writeDictionary("W.OVD", {"alpha"});
+    const std::string before = readFile(path("W.OVD"));
+    std::string text;
+    while (text.size() <= 3 * kMergeBlockSize)
+        text += "beta gamma delta\r\n";
+    writeFile(path("long.txt"), text);
+
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    MergeSource source = loadMergeSource(path("long.txt"), m_buffer.data(), m_buffer.size());
+    ASSERT_TRUE(source);
+    MergeResult merged;
+    {
+        FileOps ops = systemFileOps();
+        ops.read = readFailingPartWay;
+        g_readsBeforeFailure = 1;
+        ScopedFileOps failing(ops);
+        merged = dictionary.merge(source, MergeOptions{});
+    }
+    EXPECT_EQ(merged.status, MergeStatus::CannotLoad);
+    EXPECT_EQ(source.status, MergeSource::Status::CannotLoad);
+    EXPECT_EQ(source.error, EIO);
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), std::vector<std::string>{"alpha"});
+    EXPECT_FALSE(dictionary.modified());
+    EXPECT_EQ(readFile(path("W.OVD")), before);
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -10,6 +15,7 @@
 #include "base/cp1252.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "codec/packedfile.h"
 #include "operations/extractword.h"
 #include "operations/merge.h"
 
@@ -187,6 +193,102 @@ TEST_F(MergeTest, ProgressIsReportedBeforeEachSourceLine)
     EXPECT_TRUE(calls.empty());
 }
 
+// ---- readers of text sources ----
+
+// Bytes handed out as a file (it can be read again) or as a pipe (it cannot)
+// would hand them out: at most `piece` bytes per read, then `more` for ever
+// when given, failing with `failure` once `failAfter` bytes are read.
+class FakeReader : public SourceReader {
+public:
+    FakeReader(std::string bytes, bool rewindable, std::size_t piece = SIZE_MAX)
+        : m_bytes(std::move(bytes)), m_rewindable(rewindable), m_piece(piece)
+    {
+    }
+
+    // Endless text after the bytes: `more` again and again.
+    void repeatForEver(std::function<void(std::string&)> more) { m_more = std::move(more); }
+    // Reads fail once `bytes` are read, from the `pass`-th pass on (1: the first).
+    void failAfter(std::uint64_t bytes, int pass = 1)
+    {
+        m_failAfter = bytes;
+        m_failingPass = pass;
+    }
+
+    IoResult read(char* buffer, std::size_t size, std::size_t& got) override
+    {
+        got = 0;
+        if (m_pass >= m_failingPass && m_position >= m_failAfter)
+            return IoResult{EIO};
+        if (m_offset == m_bytes.size() && m_more) {
+            m_bytes.clear();
+            m_more(m_bytes);
+            m_offset = 0;
+        }
+        got = std::min({size, m_piece, m_bytes.size() - m_offset});
+        std::memcpy(buffer, m_bytes.data() + m_offset, got);
+        m_offset += got;
+        m_position += got;
+        return {};
+    }
+
+    bool canRewind() const override { return m_rewindable; }
+
+    IoResult rewind() override
+    {
+        if (!m_rewindable)
+            return IoResult{ESPIPE};
+        m_offset = 0;
+        m_position = 0;
+        ++m_pass;
+        return {};
+    }
+
+    std::uint64_t position() const { return m_position; }
+
+private:
+    std::string m_bytes;
+    bool m_rewindable;
+    std::size_t m_piece;
+    std::function<void(std::string&)> m_more;
+    std::size_t m_offset = 0;
+    std::uint64_t m_position = 0;
+    std::uint64_t m_failAfter = UINT64_MAX;
+    int m_failingPass = 1;
+    int m_pass = 1;
+};
+
+// The source's text by the rule that looks at the whole text at once.
+std::string wholeTextReading(std::string_view raw)
+{
+    const std::string_view text = textUpToNul(raw);
+    return isMultiByteUtf8(text) ? utf8ToCp1252Lossy(text, ' ') : std::string(text);
+}
+
+enum class Reading { FirstBlock, TwoPasses, OnePass };
+
+std::string readingName(Reading reading)
+{
+    switch (reading) {
+    case Reading::FirstBlock:
+        return "first block";
+    case Reading::TwoPasses:
+        return "two passes";
+    case Reading::OnePass:
+        return "one pass";
+    }
+    return "";
+}
+
+// Opens `raw` as a text source read in blocks of `blockSize`.
+MergeText openText(const std::string& raw, Reading reading, std::size_t blockSize, std::size_t piece = SIZE_MAX)
+{
+    MergeText text;
+    const bool rewindable = reading != Reading::OnePass;
+    const std::size_t size = reading == Reading::FirstBlock ? raw.size() + 1 : blockSize;
+    EXPECT_TRUE(text.open(std::make_unique<FakeReader>(raw, rewindable, piece), size));
+    return text;
+}
+
 // ---- differential check against a plain sorted insertion ----
 
 // Adds every item to a sorted list by binary search, refusing an item equal
@@ -313,9 +415,17 @@ TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
         const std::size_t wordCount = pick(60);
         for (std::size_t i = 0; i < wordCount; ++i)
             source += variant() + separators[pick(separators.size())];
+        const std::size_t blockSize = 1 + static_cast<std::size_t>(round % 7);
         for (bool filter : {false, true}) {
             SCOPED_TRACE("round " + std::to_string(round) + (filter ? " filtered" : ""));
-            ASSERT_EQ(mergeWords(existing, source, MergeOptions{filter}), referenceMerge(existing, source, filter));
+            const std::string expected = referenceMerge(existing, source, filter);
+            ASSERT_EQ(mergeWords(existing, source, MergeOptions{filter}), expected);
+            // Read in small blocks, as a file and as a pipe.
+            for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
+                MergeText text = openText(source, reading, blockSize);
+                ASSERT_EQ(mergeWords(existing, text, MergeOptions{filter}), expected)
+                    << readingName(reading) << ", blocks of " << blockSize;
+            }
         }
     }
 }
@@ -325,6 +435,238 @@ INSTANTIATE_TEST_SUITE_P(Locales, MergeDifferentialTest, ::testing::Values("", "
                              std::string name = info.param[0] ? info.param : "root";
                              return name;
                          });
+
+// ---- sources read in blocks ----
+
+TEST_F(MergeTest, SourcesReadInBlocksGiveTheWholeTextsWordsWhereverTheBlocksEnd)
+{
+    struct Case {
+        const char* name;
+        std::string existing;
+        std::string raw;
+        bool ignoreProperNouns;
+    };
+    const Case cases[] = {
+        {"words and separators", "bb\r\ndd\r\n", "ee cc,aa-co-op l'acqua  'tis", false},
+        {"case variants of existing lemmata", "Roma\r\n", "roma ROMA Rome", false},
+        {"proper nouns", "", "Roma L'acqua \xC9lan roma dell'isola 'tis \xE8ra", true},
+        {"every line break", "", "ab\rcd\nef\r\ngh\r\n\r\nij\n\rkl", false},
+        {"NUL ends the text", "", std::string("ab cd\0ef gh", 11), false},
+        {"Windows-1252 letters", "",
+         "caf\xE9 na\xEFve \xC6"
+         "ble \xC0NGSTR\xD6M",
+         false},
+        {"UTF-8 with a combining accent", "", "Caf\xC3\xA9 cafe\xCC\x81\r\nna\xC3\xAFve\xCE\xA9word", false},
+        {"UTF-8 combining accents on one letter", "", "ab e\xCC\x81\xCC\xA7\xCC\x81 cd a\xCC\x8A\xCC\x81", false},
+        {"UTF-8 of two, three and four bytes", "",
+         "\xC3\xA0la \xE2\x82\xAC"
+         "5 ab\xF0\x9F\x98\x80"
+         "cd",
+         false},
+        {"byte order mark", "", "\xEF\xBB\xBFp\xC3\xA8re et fils", false},
+        {"UTF-8 that turns out malformed at the end", "", "caf\xC3\xA9 na\xC3\xAFve caf\xE9", false},
+        {"UTF-8 cut short at the end", "", "caf\xC3\xA9 ab\xE2\x82", false},
+        {"malformed only after the NUL", "", std::string("\xC3\xA9t\xC3\xA9 ok\0\xFF", 10), false},
+        {"overlong and surrogate forms are malformed", "", "caf\xC3\xA9 \xE0\x80\xAF \xED\xA0\x80 zz", false},
+        {"empty", "ab\r\n", "", false},
+    };
+    for (const Case& c : cases) {
+        const std::string expectedText = wholeTextReading(c.raw);
+        const std::string expectedMerge = referenceMerge(c.existing, expectedText, c.ignoreProperNouns);
+        const std::size_t lines = countLines(expectedText);
+        for (const Reading reading : {Reading::FirstBlock, Reading::TwoPasses, Reading::OnePass}) {
+            for (const std::size_t blockSize : {1u, 2u, 3u, 5u, 8u}) {
+                for (const std::size_t piece : {std::size_t{1}, SIZE_MAX}) {
+                    SCOPED_TRACE(std::string(c.name) + ", " + readingName(reading) + ", blocks of " +
+                                 std::to_string(blockSize) + (piece == 1 ? ", read a byte at a time" : ""));
+                    MergeText text = openText(c.raw, reading, blockSize, piece);
+                    std::string read;
+                    ASSERT_TRUE(readMergeText(text, read));
+                    EXPECT_EQ(read, expectedText);
+
+                    text = openText(c.raw, reading, blockSize, piece);
+                    // Lines are known in advance unless a one-pass source runs past its first block.
+                    const bool known = reading != Reading::OnePass || textUpToNul(c.raw).size() < blockSize;
+                    EXPECT_EQ(text.lineCount(), known ? std::optional<std::size_t>(lines) : std::nullopt);
+                    std::vector<std::pair<std::size_t, std::size_t>> calls;
+                    auto progress = [&](std::size_t index, std::size_t count) { calls.emplace_back(index, count); };
+                    EXPECT_EQ(mergeWords(c.existing, text, MergeOptions{c.ignoreProperNouns}, progress), expectedMerge);
+                    EXPECT_TRUE(text.readResult());
+                    std::vector<std::pair<std::size_t, std::size_t>> expectedCalls;
+                    for (std::size_t i = 0; i < lines; ++i)
+                        expectedCalls.emplace_back(i, known ? lines : 0);
+                    EXPECT_EQ(calls, expectedCalls);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MergeTest, LongRunsOfCombiningMarksComposeTheirLetterAsTheWholeTextDoes)
+{
+    auto repeat = [](const std::string& unit, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += unit;
+        return out;
+    };
+    const std::string acute = "\xCC\x81";       // U+0301, class 230
+    const std::string cedilla = "\xCC\xA7";     // U+0327, class 202: sorted before the acutes
+    const std::string oriyaAa = "\xE0\xAC\xBE"; // U+0B3E, class 0, combines backwards
+    struct Case {
+        const char* name;
+        std::string raw;
+    };
+    const Case cases[] = {
+        {"the first acute composes", "abe" + repeat(acute, 6000) + "cd"},
+        {"a late cedilla composes first, and the acute then makes a letter Windows-1252 lacks",
+         "abc" + repeat(acute, 6000) + cedilla + "de"},
+        {"a late cedilla composes first, and no acute can follow", "abe" + repeat(acute, 6000) + cedilla + "de"},
+        {"marks at the very start", repeat(acute, 6000) + "word"},
+        {"a character of class 0 that does not compose", "abe" + acute + repeat(oriyaAa, 3000) + "cd xy"},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = referenceMerge("", wholeTextReading(c.raw), false);
+        for (const Reading reading : {Reading::FirstBlock, Reading::TwoPasses, Reading::OnePass}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + readingName(reading));
+            MergeText text = openText(c.raw, reading, 1000);
+            EXPECT_EQ(mergeWords("", text, {}), expected);
+        }
+    }
+}
+
+TEST_F(MergeTest, AReadErrorPartWayIsReportedAndGivesNoResult)
+{
+    std::string raw;
+    for (int i = 0; i < 2000; ++i)
+        raw += "word" + std::to_string(i) + " ";
+    for (const bool rewindable : {true, false}) {
+        SCOPED_TRACE(rewindable ? "two passes" : "one pass");
+        auto reader = std::make_unique<FakeReader>(raw, rewindable, 100);
+        reader->failAfter(5000, rewindable ? 2 : 1); // during the merge's own reading
+        MergeText text;
+        ASSERT_TRUE(text.open(std::move(reader), 1024));
+        EXPECT_EQ(mergeWords("ab\r\n", text, {}), "");
+        EXPECT_EQ(text.readResult().error, EIO);
+    }
+    // A failure in the first pass comes back from opening.
+    auto reader = std::make_unique<FakeReader>(raw, true, 100);
+    reader->failAfter(5000);
+    MergeText text;
+    EXPECT_EQ(text.open(std::move(reader), 1024).error, EIO);
+}
+
+// An endless text of words that never repeat: word1 word2 word3...
+std::function<void(std::string&)> endlessNewWords()
+{
+    auto next = std::make_shared<std::uint64_t>(0);
+    return [next](std::string& out) {
+        for (int i = 0; i < 1000; ++i) {
+            std::uint64_t n = ++*next;
+            out += "w";
+            for (; n > 0; n /= 26)
+                out += static_cast<char>('a' + n % 26);
+            out += ' ';
+        }
+    };
+}
+
+TEST_F(MergeTest, AnEndlessSourceStopsOnceTheResultCannotBeStored)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> more;
+    };
+    const Case cases[] = {
+        {"ever new words", endlessNewWords()},
+        {"one endless word", [](std::string& out) { out.assign(4096, 'a'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = std::make_unique<FakeReader>("start ", false);
+        reader->repeatForEver(c.more);
+        const FakeReader* fake = reader.get();
+        MergeText text;
+        ASSERT_TRUE(text.open(std::move(reader), 4096));
+        const std::string merged = mergeWords("ab\r\n", text, {});
+        EXPECT_TRUE(text.readResult());
+        EXPECT_EQ(checkPackable(merged), PackStatus::TooLong);
+        // It stopped soon after the longest storable text or word.
+        EXPECT_LT(fake->position(), 2 * kMaxMergeWordLength);
+        // What was read is gone: the source cannot be merged again.
+        EXPECT_EQ(mergeWords("ab\r\n", text, {}), "");
+        EXPECT_EQ(text.readResult().error, ESPIPE);
+    }
+}
+
+TEST_F(MergeTest, AWordTooLongToStoreEndsTheMergeUnlessTheFilterDropsIt)
+{
+    const std::string raw = "Abc" + std::string(kMaxMergeWordLength, 'a') + " word";
+    for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
+        SCOPED_TRACE(readingName(reading));
+        MergeText text = openText(raw, reading, 64 * 1024);
+        EXPECT_EQ(checkPackable(mergeWords("ab\r\n", text, {})), PackStatus::TooLong);
+        text = openText(raw, reading, 64 * 1024);
+        EXPECT_EQ(mergeWords("ab\r\n", text, MergeOptions{true}), "ab\r\nword\r\n");
+    }
+}
+
+// Words without a line break, far beyond 2 GiB, long ones so that the
+// test stays quick: "alphabetagamma... zetaetatheta... munuxiomicron... ".
+const char* const kLongWords[] = {"alphabetagammadeltaepsilon", "zetaetathetaiotakappalambda",
+                                  "munuxiomicronpirhosigmatau"};
+
+class LongLineReader : public SourceReader {
+public:
+    // At least `length` bytes of the words, then "omega".
+    explicit LongLineReader(std::uint64_t length)
+    {
+        for (int i = 0; i < 1024; ++i)
+            m_pattern += std::string(kLongWords[i % 3]) + " ";
+        m_wordsLength = (length / m_pattern.size() + 1) * m_pattern.size();
+    }
+
+    IoResult read(char* buffer, std::size_t size, std::size_t& got) override
+    {
+        static constexpr std::string_view kLast = "omega";
+        got = 0;
+        if (m_position >= m_wordsLength) {
+            const std::uint64_t at = m_position - m_wordsLength;
+            if (at < kLast.size()) {
+                got = std::min(size, kLast.size() - static_cast<std::size_t>(at));
+                std::memcpy(buffer, kLast.data() + at, got);
+            }
+        } else {
+            const auto offset = static_cast<std::size_t>(m_position % m_pattern.size());
+            got = std::min(size, m_pattern.size() - offset);
+            std::memcpy(buffer, m_pattern.data() + offset, got);
+        }
+        m_position += got;
+        return {};
+    }
+
+    bool canRewind() const override { return true; }
+
+    IoResult rewind() override
+    {
+        m_position = 0;
+        return {};
+    }
+
+private:
+    std::string m_pattern;
+    std::uint64_t m_wordsLength = 0;
+    std::uint64_t m_position = 0;
+};
+
+TEST_F(MergeTest, ALineLongerThan2GiBIsCutIntoItsWords)
+{
+    MergeText text;
+    ASSERT_TRUE(text.open(std::make_unique<LongLineReader>(std::uint64_t{1} << 31)));
+    EXPECT_EQ(text.lineCount(), std::optional<std::size_t>(1));
+    EXPECT_EQ(mergeWords("zeta\r\n", text, {}),
+              wordList({kLongWords[0], kLongWords[2], "omega", "zeta", kLongWords[1]}));
+}
 
 } // namespace
 } // namespace lexido
