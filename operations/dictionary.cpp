@@ -281,17 +281,23 @@ DiskChange Dictionary::diskChange() const
 
 Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
 {
-    for (;;) {
+    // Open when the lock is had, or when there is none to be had.
+    auto take = [&] {
         switch (lock.acquire(m_path, m_lockWait)) {
         case FolderLockStatus::Locked:
         case FolderLockStatus::Unguarded:
-            break;
+            return WriteGate::Open;
         case FolderLockStatus::Busy:
             return WriteGate::Busy;
         case FolderLockStatus::Failed:
-            lockError = lock.error();
-            return WriteGate::LockFailed;
+            break;
         }
+        lockError = lock.error();
+        return WriteGate::LockFailed;
+    };
+    for (;;) {
+        if (const WriteGate taken = take(); taken != WriteGate::Open)
+            return taken;
         const DiskChange change = diskChange();
         if (change == DiskChange::None)
             return WriteGate::Open;
@@ -305,16 +311,8 @@ Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
             answer = ConflictAnswer::Cancel;
         if (answer == ConflictAnswer::Cancel)
             return WriteGate::Cancelled;
-        switch (lock.acquire(m_path, m_lockWait)) {
-        case FolderLockStatus::Locked:
-        case FolderLockStatus::Unguarded:
-            break;
-        case FolderLockStatus::Busy:
-            return WriteGate::Busy;
-        case FolderLockStatus::Failed:
-            lockError = lock.error();
-            return WriteGate::LockFailed;
-        }
+        if (const WriteGate taken = take(); taken != WriteGate::Open)
+            return taken;
         const DiskChange now = diskChange();
         if (now == DiskChange::None || answer == ConflictAnswer::Replace)
             return WriteGate::Open;

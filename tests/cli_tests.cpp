@@ -55,12 +55,7 @@ protected:
         if (input >= 0)
             posix_spawn_file_actions_adddup2(&actions, input, 0);
 
-        std::vector<std::string> argStrings = {LEXIDO_CLI_PATH};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argStrings)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        ArgumentVector argv(LEXIDO_CLI_PATH, args);
 
         RunResult result;
         pid_t pid = 0;
@@ -455,12 +450,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, m_dir.path().c_str());
 
-        std::vector<std::string> argStrings = {LEXIDO_CLI_PATH};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : argStrings)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
+        ArgumentVector argv(LEXIDO_CLI_PATH, args);
 
         RunResult result;
         pid_t pid = 0;
@@ -655,11 +645,7 @@ TEST_F(CliTest, MergeFromAFifoOfNewWordsWithoutEndRefusesAndLeavesTheDictionaryA
                                "do { s = s sprintf(\"%c\", 97 + n % 26); n = int(n / 26) } while (n > 0); "
                                "print \"w\" s } }' > '" +
                                fifo + "'";
-    std::vector<std::string> args = {"sh", "-c", script};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    ArgumentVector argv("sh", {"-c", script});
     pid_t writer = 0;
     ASSERT_EQ(posix_spawn(&writer, "/bin/sh", nullptr, nullptr, argv.data(), environ), 0);
 

@@ -55,6 +55,26 @@ std::vector<std::string> listFolder(const std::string& path); // sorted names
 // Bytes from a list of hex values.
 std::string bytes(std::initializer_list<int> values);
 
+// The argument vector of a program started with `args`: argv[0] is the
+// program, the last entry null, as posix_spawn and exec take it.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::vector<std::string>& args) : m_strings{program}
+    {
+        m_strings.insert(m_strings.end(), args.begin(), args.end());
+        for (std::string& arg : m_strings)
+            m_pointers.push_back(arg.data());
+        m_pointers.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    char* const* data() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_strings;
+    std::vector<char*> m_pointers;
+};
+
 // Replaces the core's file operations for the lifetime of the object.
 // The lemmata of a list, in list order.
 std::vector<std::string> lemmataOf(const LemmaList& list);
