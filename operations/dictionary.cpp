@@ -264,6 +264,11 @@ DiskChange Dictionary::diskChange() const
         return found.error == ENOENT ? DiskChange::Deleted : DiskChange::None;
     if (now == m_fingerprint->identity)
         return DiskChange::None;
+    // Far larger than any dictionary can be: not read into memory, and no
+    // content to apply edits to.
+    constexpr off_t kLargestComparedFile = 16 << 20;
+    if (now.size > kLargestComparedFile)
+        return DiskChange::Undecodable;
     // Another time stamp or inode: the bytes decide.
     std::string bytes;
     if (!readWholeFile(m_path, bytes))

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/fileio.h"
@@ -164,6 +165,17 @@ TEST_F(ConflictTest, ADeletedOrUnreadableFileIsWrittenOnlyWhenReplaced)
         }
         EXPECT_EQ(listFolder(m_dir.path()).size(), fileExists(m_path) ? 2u : 1u) << "the file and the lock file only";
     }
+}
+
+TEST_F(ConflictTest, AFileFarLargerThanAnyDictionaryIsUnreadableWithoutBeingReadWhole)
+{
+    // Sparse: 64 MiB of zeros after a word, costing no disk space.
+    writeFile(m_path, "word");
+    ASSERT_EQ(::truncate(m_path.c_str(), 64 << 20), 0);
+    answerWith(ConflictAnswer::Cancel);
+    EXPECT_EQ(m_dictionary.save().status, SaveStatus::Cancelled);
+    EXPECT_EQ(m_asked, std::vector<DiskChange>{DiskChange::Undecodable});
+    EXPECT_TRUE(m_dictionary.modified());
 }
 
 // The question is asked without the lock: the file may change again before
