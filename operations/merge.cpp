@@ -276,6 +276,16 @@ const icu::Normalizer2& nfdNormalizer()
     return *n;
 }
 
+// A run too long to hold: what can still change its first character. (At
+// namespace scope: its member initialisers must be known where the converter
+// constructs it.)
+struct LongRun {
+    icu::UnicodeString kept; // decomposed: the first character, then what may compose with it
+    std::array<std::uint8_t, 256> perClass{};
+    bool settled = false; // nothing more can compose with the first character
+    bool leftOut = false; // characters were left out: they become one space
+};
+
 // UTF-8 that comes in pieces to Windows-1252 after NFC normalisation, each
 // character that Windows-1252 cannot hold becoming a space: the conversion
 // of utf8ToCp1252Lossy (base/cp1252.h), in bounded memory.
@@ -297,6 +307,7 @@ const icu::Normalizer2& nfdNormalizer()
 // itself. What is left out becomes one space.
 class Utf8ToCp1252 {
 public:
+    using Run = LongRun;
     // `strict`: malformed UTF-8 ends the conversion (feed and finish return
     // false); otherwise each malformed sequence becomes U+FFFD.
     explicit Utf8ToCp1252(bool strict) : m_nfc(nfcNormalizer()), m_nfd(nfdNormalizer()), m_strict(strict) {}
@@ -352,14 +363,6 @@ private:
             appendUnits(self->m_units, c);
             return true;
         }
-    };
-
-    // A run too long to hold: what can still change its first character.
-    struct Run {
-        icu::UnicodeString kept; // decomposed: the first character, then what may compose with it
-        std::array<std::uint8_t, 256> perClass{};
-        bool settled = false; // nothing more can compose with the first character
-        bool leftOut = false; // characters were left out: they become one space
     };
 
     static void appendUnits(std::u16string& units, UChar32 c)
