@@ -45,6 +45,10 @@ void bringToFront(QWidget* mainWindow, QWidget* editor)
     mainWindow->raise();
     front->raise();
     front->activateWindow();
+    // The request comes from the user's second start: asked for as the user's
+    // own, a window manager's focus-stealing rule does not hold it back (as
+    // it may hold back the toolkit's request under load).
+    lexido::platform::windowSystem().setForegroundWindow(static_cast<lexido::platform::WindowId>(front->winId()));
 }
 
 } // namespace
