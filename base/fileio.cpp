@@ -436,7 +436,11 @@ IoResult replaceFile(const std::string& givenPath, mode_t newFileMode, Durabilit
     }
 
     const std::string folder = folderOf(path);
-    removeLeftTemporaryFiles(folder);
+    // Unsynced writes come many to a folder in a row (the slices of a split):
+    // a scan of the folder before each would cost more than the writes. The
+    // next synced write there (a dictionary's) clears what they left.
+    if (durability == Durability::Synced)
+        removeLeftTemporaryFiles(folder);
     TempFile temp;
     if (const IoResult created = temp.create(folder, exists ? 0600 : newFileMode); !created)
         return created;

@@ -105,9 +105,9 @@ enum class Durability { Synced, Unsynced };
 //    that name; it is written, synced (Synced only) and closed, every step
 //    checked, then renamed over the target; with Synced the folder is synced
 //    after that;
-//  - before that, files of the same pattern in the folder that nobody holds
-//    locked, left by writers that were killed, are removed; no other file is
-//    touched;
+//  - before that (Synced only), files of the same pattern in the folder that
+//    nobody holds locked, left by writers that were killed, are removed; no
+//    other file is touched;
 //  - the new file keeps the old one's permission bits, its group (and owner
 //    where the system lets us) and its access control list;
 //  - a symbolic link is written through: the file it points to is replaced;
