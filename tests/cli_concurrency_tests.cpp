@@ -112,14 +112,6 @@ std::string wordFor(const std::string& stem, int number)
     return word;
 }
 
-std::string wordList(const std::vector<std::string>& lemmata)
-{
-    std::string text;
-    for (const std::string& lemma : lemmata)
-        text += lemma + "\r\n";
-    return text;
-}
-
 // The lemmata of a dictionary file sorted by their bytes; nothing when it
 // does not load.
 std::optional<std::vector<std::string>> lemmaSet(const std::string& path)

@@ -24,14 +24,6 @@ namespace {
 
 using Lemmata = std::vector<std::string>;
 
-std::string wordList(const Lemmata& lemmata)
-{
-    std::string text;
-    for (const std::string& lemma : lemmata)
-        text += lemma + "\r\n";
-    return text;
-}
-
 const Lemmata kLoaded = {"apple", "berry", "cherry", "date", "elder"};
 // Ours: "fig" added, "berry" modified into "blueberry", "date" deleted.
 const Lemmata kOurs = {"apple", "blueberry", "cherry", "elder", "fig"};

@@ -31,14 +31,6 @@
 namespace lexido::test {
 namespace {
 
-std::string wordList(const std::vector<std::string>& lemmata)
-{
-    std::string text;
-    for (const std::string& lemma : lemmata)
-        text += lemma + "\r\n";
-    return text;
-}
-
 class DictionaryTest : public ::testing::Test {
 protected:
     void SetUp() override { setCollationLocale("en_US"); }

@@ -68,6 +68,14 @@ std::vector<std::string> listFolder(const std::string& path)
     return names;
 }
 
+std::string wordList(const std::vector<std::string>& lemmata)
+{
+    std::string text;
+    for (const std::string& lemma : lemmata)
+        text += lemma + "\r\n";
+    return text;
+}
+
 std::string bytes(std::initializer_list<int> values)
 {
     std::string out;

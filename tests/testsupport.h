@@ -52,6 +52,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path); // sorted names
 
+// The Word-list text of lemmata: each followed by CR LF.
+std::string wordList(const std::vector<std::string>& lemmata);
+
 // Bytes from a list of hex values.
 std::string bytes(std::initializer_list<int> values);
 

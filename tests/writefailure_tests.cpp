@@ -159,14 +159,6 @@ FileOps withoutHardLinksOrRenameNoReplace()
     return ops;
 }
 
-std::string wordList(const std::vector<std::string>& lemmata)
-{
-    std::string text;
-    for (const std::string& lemma : lemmata)
-        text += lemma + "\r\n";
-    return text;
-}
-
 // The bytes of a dictionary holding the lemmata (given in order).
 std::string packed(const std::vector<std::string>& lemmata)
 {
