@@ -35,6 +35,7 @@
 #include "operations/lemmalist.h"
 #include "operations/merge.h"
 #include "operations/split.h"
+#include "operations/wordlists.h"
 #include "progressbar.h"
 
 #ifndef LEXIDO_VERSION
@@ -138,8 +139,16 @@ struct Invocation {
     std::vector<std::string> args;         // the positional arguments
     std::vector<std::string_view> flags;   // the options given, each one accepted by the command
     std::chrono::milliseconds wait{10000}; // --wait SECONDS: how long a writer waits for the folder's lock
+    std::vector<std::pair<std::string_view, std::string>> values; // the other options' values, the last one given wins
 
     bool flag(std::string_view name) const { return std::find(flags.begin(), flags.end(), name) != flags.end(); }
+    std::optional<std::string> value(std::string_view name) const
+    {
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            if (it->first == name)
+                return it->second;
+        return std::nullopt;
+    }
 };
 
 using CommandFn = int (*)(const Invocation&);
@@ -165,10 +174,15 @@ constexpr std::string_view kForce = "--force"; // rewrite a damaged dictionary
 constexpr std::array<std::string_view, 1> kWriterOptions = {kWait};
 constexpr std::array<std::string_view, 2> kRewriterOptions = {kWait, kForce};
 
+// The options of import and export, which take a value.
+constexpr std::string_view kFormat = "--format";
+constexpr std::string_view kEncoding = "--encoding";
+constexpr std::string_view kLang = "--lang";
+
 // The options that take a value.
 bool takesValue(std::string_view option)
 {
-    return option == kWait;
+    return option == kWait || option == kFormat || option == kEncoding || option == kLang;
 }
 
 // A number of seconds, whole or with a fraction, up to a day.
@@ -601,13 +615,159 @@ int runCheck(const Invocation& in)
     return kExitOk;
 }
 
+// ---- import, export ----
+
+constexpr std::string_view kVerbose = "--verbose";
+constexpr std::array<std::string_view, 5> kImportOptions = {kFormat, kEncoding, kVerbose, kWait, kForce};
+constexpr std::array<std::string_view, 3> kExportOptions = {kFormat, kLang, kEncoding};
+
+const Command* findCommand(std::string_view name);
+int usageError(std::string_view problem, const Command* command);
+
+constexpr std::string_view kFormatNames = "lines, libreoffice, hunspell, aspell, word, firefox, vim";
+constexpr std::string_view kEncodingNames = "utf-8, cp1252, iso-8859-1, iso-8859-15";
+
+// Reads --format and --encoding; false after a usage error.
+bool wordListOptions(const Invocation& in, std::string_view command, std::optional<WordListFormat>& format,
+                     std::optional<TextEncoding>& encoding, int& status)
+{
+    if (const std::optional<std::string> name = in.value(kFormat)) {
+        format = parseWordListFormat(*name);
+        if (!format) {
+            status =
+                usageError("unknown format '" + *name + "'; known: " + std::string(kFormatNames), findCommand(command));
+            return false;
+        }
+    }
+    if (const std::optional<std::string> name = in.value(kEncoding)) {
+        encoding = parseTextEncoding(*name);
+        if (!encoding) {
+            status = usageError("unknown encoding '" + *name + "'; known: " + std::string(kEncodingNames),
+                                findCommand(command));
+            return false;
+        }
+    }
+    return true;
+}
+
+int runImport(const Invocation& in)
+{
+    const std::string& dictPath = in.args[0];
+    const std::string& sourcePath = in.args[1];
+    WordListReadOptions options;
+    int status = kExitOk;
+    if (!wordListOptions(in, "import", options.format, options.encoding, status))
+        return status;
+
+    const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
+    if (!lock)
+        return kExitFailure;
+    Dictionary dictionary;
+    applyToCurrentContent(dictionary);
+    if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
+        return kExitFailure;
+
+    std::string bytes;
+    if (const IoResult read = readWholeFile(sourcePath, bytes); !read)
+        return failFile(sourcePath, read.error);
+    // A Hunspell list takes its encoding from the .aff beside it.
+    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff))
+        options.hunspellAff = std::move(aff);
+
+    const WordListRead read = readWordList(bytes, options);
+    const std::string formatName(wordListFormatName(read.format));
+    switch (read.status) {
+    case WordListRead::Status::Ok:
+    case WordListRead::Status::Negative:
+        break;
+    case WordListRead::Status::NotThisFormat:
+        return fail(sourcePath + " is not a " + formatName + " file");
+    case WordListRead::Status::UnknownEncoding:
+        return fail(sourcePath + ": the encoding " + read.encoding + " is not one of " + std::string(kEncodingNames));
+    }
+    const std::string shown = "Format: " + formatName + " (" + read.encoding + ")\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    if (read.status == WordListRead::Status::Negative)
+        return fail(sourcePath + " is a negative dictionary: its words are marked as wrong; nothing imported");
+
+    const ImportPlan plan = planImport(dictionary.lemmata(), read.entries);
+    if (in.flag(kVerbose)) {
+        std::string lines;
+        for (const ImportRefusal& refusal : plan.refused) {
+            lines += "line " + std::to_string(refusal.line) + ": \"";
+            appendVisible(lines, refusal.entry);
+            lines += "\": " + refusal.reason + "\n";
+        }
+        std::fwrite(lines.data(), 1, lines.size(), stderr);
+    }
+    if (!plan.added.empty()) {
+        const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
+        if (fit.status != PackStatus::Ok)
+            return fail(dictPath + ": the result " + describeImportFit(fit) + "; nothing imported");
+        if (const EditResult added = dictionary.addAll(plan.added); !added)
+            return fail(dictPath + ": " + describeEditFailure(added) + "; nothing imported");
+        if (const SaveResult saved = dictionary.save(); !saved)
+            return fail(describeSaveFailure(saved, dictPath));
+    }
+    printOut(importOutcomeText(plan) + "\n");
+    return kExitOk;
+}
+
+int runExport(const Invocation& in)
+{
+    const std::string& dictPath = in.args[0];
+    const std::string& outPath = in.args[1];
+    std::optional<WordListFormat> format;
+    std::optional<TextEncoding> encoding;
+    int status = kExitOk;
+    if (!wordListOptions(in, "export", format, encoding, status))
+        return status;
+    if (!format)
+        return usageError("export needs --format F (" + std::string(kFormatNames) + ")", findCommand("export"));
+    if (encoding && *encoding != TextEncoding::Utf8 && *format != WordListFormat::Lines)
+        return usageError("--encoding " + std::string(textEncodingName(*encoding)) + " applies to --format lines only",
+                          findCommand("export"));
+    WordListWriteOptions options;
+    options.format = *format;
+    options.encoding = encoding.value_or(TextEncoding::Utf8);
+    if (const std::optional<std::string> lang = in.value(kLang)) {
+        const bool plain =
+            !lang->empty() && std::all_of(lang->begin(), lang->end(), [](char c) { return c > ' ' && c < 0x7F; });
+        if (!plain)
+            return usageError("'" + *lang + "' is not a language name for --lang", findCommand("export"));
+        options.language = *lang;
+    }
+
+    // Writing the list over its own dictionary, under any name, would lose it.
+    FileIdentity dictionaryFile;
+    FileIdentity outFile;
+    if (identifyFile(dictPath, dictionaryFile) && identifyFile(outPath, outFile) &&
+        dictionaryFile.device == outFile.device && dictionaryFile.inode == outFile.inode)
+        return fail("'" + outPath + "' and '" + dictPath + "' are the same file; nothing was written");
+
+    Dictionary dictionary;
+    if (!loadDictionary(dictionary, dictPath))
+        return kExitFailure;
+    const WordListWrite written = writeWordList(dictionary.lemmata(), options);
+    for (const ExportRefusal& refusal : written.refused) {
+        std::string line = "\"";
+        appendVisible(line, refusal.lemma);
+        printError(line + "\": " + refusal.reason);
+    }
+    if (const IoResult saved = writeFileAtomically(outPath, written.bytes.data(), written.bytes.size()); !saved)
+        return failFile(outPath, saved.error);
+    printOut("Exported " + std::to_string(written.written) + " lemmata (" + std::to_string(written.refused.size()) +
+             " refused)\n");
+    return kExitOk;
+}
+
 // ---- The table of commands ----
 
 // The help texts below name the format's limits.
 static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254 && kMaxTypedLemmaLength == 255);
 
 // clang-format off
-const std::array<Command, 9> kCommands = {{
+const std::array<Command, 11> kCommands = {{
     {"pack", "TEXT_FILE DICT_FILE [--wait SECONDS]", "pack a text file into a dictionary file as it is",
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
@@ -707,6 +867,71 @@ const std::array<Command, 9> kCommands = {{
      "changed, and its text may not be the one that was saved. Exits with status 1\n"
      "when it finds a problem.\n",
      1, 1, {}, runCheck},
+    {"import", "DICT_FILE SOURCE [--format F] [--encoding E] [--verbose] [--wait SECONDS] [--force]",
+     "import another tool's word list, every entry as it is",
+     "Adds every entry of the word list SOURCE to DICT_FILE as one lemma, exactly\n"
+     "as it is: case, hyphens, digits, apostrophes and accents stay; only the\n"
+     "format's syntax goes (header, count, flags, comments, byte order mark, line\n"
+     "ends, blanks at the ends). Entries are normalised to NFC and stored in\n"
+     "Windows-1252. Prints \"Imported N lemmata (M already present, K refused)\".\n"
+     "\n"
+     "An entry equal to a lemma already present or to an earlier entry (case\n"
+     "ignored) is skipped; one with a character Windows-1252 cannot hold, a control\n"
+     "character or more than 255 characters is refused, and so is a word the list\n"
+     "marks as wrong; empty lines are skipped. A LibreOffice dictionary of type\n"
+     "negative is refused whole. DICT_FILE is written once, whole, and only when\n"
+     "something was added; when the result would not fit (499,999 characters, 254\n"
+     "byte values) nothing is written and the figures are shown.\n"
+     "\n"
+     "Formats (the one used is shown on stderr as \"Format: NAME (ENCODING)\"):\n"
+     "  lines        one entry a line; UTF-8, UTF-8 or UTF-16 with a byte order\n"
+     "               mark, else Windows-1252\n"
+     "  libreoffice  a LibreOffice user dictionary (.dic, \"OOoUserDict1\")\n"
+     "  hunspell     a Hunspell .dic: count line, \"word/FLAGS\"; the encoding comes\n"
+     "               from the SET line of the .aff of the same name beside it\n"
+     "  aspell       an Aspell personal list (\"personal_ws-1.1 LANG COUNT ENC\")\n"
+     "  word         a Microsoft Word custom dictionary (UTF-16 LE)\n"
+     "  firefox      Firefox's persdict.dat\n"
+     "  vim          a Vim spell word list (\"#\" comments, \"/...\" flags); words\n"
+     "               marked \"/!\" or \"/?\" are refused as marked wrong\n"
+     "Without --format the format is recognised from the first line: LibreOffice's\n"
+     "and Aspell's headers, Hunspell's count; anything else is read as lines.\n"
+     "\n"
+     "  --format F       read SOURCE as this format; exits with 1 when its content\n"
+     "                   says otherwise\n"
+     "  --encoding E     utf-8, cp1252, iso-8859-1 or iso-8859-15, for a file that\n"
+     "                   does not tell its encoding\n"
+     "  --verbose        list each refused entry on stderr: line L: \"ENTRY\": REASON\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n"
+     "  --force          rewrite DICT_FILE even when it looks damaged (see check)\n"
+     "\n"
+     "Exit status 0 when DICT_FILE was written or nothing was new, refusals or not.\n",
+     2, 2, kImportOptions, runImport},
+    {"export", "DICT_FILE OUT_FILE --format F [--lang L] [--encoding E]",
+     "write the lemmata as another tool's word list",
+     "Writes the lemmata of DICT_FILE to OUT_FILE in the format F, as that format's\n"
+     "own tools read it, and prints \"Exported N lemmata (K refused)\". OUT_FILE is\n"
+     "replaced whole (through a temporary file); OUT_FILE being DICT_FILE itself is\n"
+     "refused.\n"
+     "\n"
+     "  lines        one lemma a line, UTF-8 (or --encoding cp1252, iso-8859-1,\n"
+     "               iso-8859-15)\n"
+     "  libreoffice  a LibreOffice user dictionary, \"lang: L\" (default <none>),\n"
+     "               type positive\n"
+     "  hunspell     a Hunspell .dic: the count line, then the lemmata, \"/\" as \"\\/\"\n"
+     "  aspell       an Aspell personal list: \"personal_ws-1.1 L COUNT utf-8\"\n"
+     "               (L defaults to en)\n"
+     "  word         a Microsoft Word custom dictionary: UTF-16 LE with BOM, CR LF\n"
+     "  firefox      Firefox's persdict.dat, UTF-8\n"
+     "  vim          a Vim spell word list, UTF-8, \"/\" as \"\\/\"\n"
+     "\n"
+     "A lemma that the format's syntax would change (a leading \"#\" for vim, a first\n"
+     "line that reads as a header, \"//\" for libreoffice), an empty lemma, one with\n"
+     "a control character or a blank at an end, and for aspell anything but letters\n"
+     "with apostrophes between them (Aspell rejects a whole list for one such word)\n"
+     "is left out and listed on stderr.\n",
+     2, 2, kExportOptions, runExport},
 }};
 // clang-format on
 
@@ -823,10 +1048,14 @@ int runCommand(const Command& command, std::span<const std::string> args)
                     value = args[++i];
                 else
                     return usageError("option '" + name + "' needs a value", &command);
-                const std::optional<std::chrono::milliseconds> seconds = parseSeconds(value);
-                if (!seconds)
-                    return usageError("'" + value + "' is not a number of seconds for " + name, &command);
-                in.wait = *seconds;
+                if (name == kWait) {
+                    const std::optional<std::chrono::milliseconds> seconds = parseSeconds(value);
+                    if (!seconds)
+                        return usageError("'" + value + "' is not a number of seconds for " + name, &command);
+                    in.wait = *seconds;
+                } else {
+                    in.values.emplace_back(*accepted, value);
+                }
             } else if (name.size() < arg.size()) {
                 return usageError("option '" + name + "' takes no value", &command);
             }

@@ -1,5 +1,6 @@
 #include "operations/dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -590,6 +591,32 @@ EditResult Dictionary::add(std::string_view lemma)
         return result;
     }
     return insert(lemma);
+}
+
+EditResult Dictionary::addAll(const std::vector<std::string>& lemmata)
+{
+    EditResult result;
+    if (lemmata.empty())
+        return result;
+    if (lemmata.size() > m_lemmata.capacity() - std::min(m_lemmata.capacity(), m_lemmata.count())) {
+        result.status = EditStatus::Full;
+        return result;
+    }
+    std::string text = m_lemmata.text();
+    appendWordListText(text, lemmata);
+    result.fit = checkPackable(text);
+    if (result.fit != PackStatus::Ok) {
+        result.status = EditStatus::WouldNotFit;
+        return result;
+    }
+    // One sort of the whole text, rather than a search and a shift per lemma.
+    for (const std::string& lemma : lemmata)
+        m_editLog.push_back({true, lemma});
+    tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
+    m_lemmata.setText(text);
+    tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
+    setModified(true);
+    return result;
 }
 
 EditResult Dictionary::modify(std::size_t index, std::string_view lemma)

@@ -283,6 +283,11 @@ public:
     EditResult remove(std::size_t index);
     // Removes the lemma spelled exactly as given, case included.
     EditResult removeExact(std::string_view lemma);
+    // Adds many lemmata at once, each as add() would, in one change of the
+    // list; the caller has left out duplicates. Refused whole (Full,
+    // WouldNotFit) when the list could not take or the file could not store
+    // them all.
+    EditResult addAll(const std::vector<std::string>& lemmata);
 
     std::size_t capacity() const { return m_lemmata.capacity(); }
     void setCapacity(std::size_t capacity) { m_lemmata.setCapacity(capacity); }
