@@ -305,8 +305,8 @@ bool contradicts(WordListFormat asked, WordListFormat recognised, std::string_vi
         return !bytes.empty() && bom != kUtf16LeBom;
     case WordListFormat::Firefox:
     case WordListFormat::Vim:
-        return bom == kUtf16LeBom || bom == kUtf16BeBom || recognised == WordListFormat::LibreOffice ||
-               recognised == WordListFormat::Aspell;
+        // UTF-8 files; any first line can be a word of theirs.
+        return bom == kUtf16LeBom || bom == kUtf16BeBom;
     }
     return false;
 }

@@ -1,0 +1,375 @@
+// Word lists of other tools: each format read from a small file of its own,
+// recognition, the import rule, the limits, the written forms and the round
+// trip of export and import.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "base/localetext.h"
+#include "operations/dictionary.h"
+#include "operations/wordlists.h"
+#include "testsupport.h"
+
+namespace lexido::test {
+namespace {
+
+class WordListTest : public ::testing::Test {
+protected:
+    void SetUp() override { setCollationLocale("en_US"); }
+};
+
+std::string fixture(const std::string& name)
+{
+    return readFile(std::string(LEXIDO_TEST_DATA) + "/wordlists/" + name);
+}
+
+std::vector<std::string> entryTexts(const WordListRead& read)
+{
+    std::vector<std::string> texts;
+    for (const WordListEntry& entry : read.entries)
+        texts.push_back(entry.text + (entry.markedWrong ? " (wrong)" : ""));
+    return texts;
+}
+
+TEST_F(WordListTest, ReadsEachFormatsFileLeavingOnlyItsSyntaxOut)
+{
+    struct Case {
+        const char* file;
+        std::optional<WordListFormat> asked;
+        WordListFormat format;
+        const char* encoding;
+        std::vector<std::string> entries;
+        const char* aff = nullptr;
+    };
+    const Case cases[] = {
+        {"user.dic",
+         std::nullopt,
+         WordListFormat::LibreOffice,
+         "utf-8",
+         {"Roma", "e-mail", "MP3", "Lexido", "O'Neill"}},
+        {"personal.pws", std::nullopt, WordListFormat::Aspell, "utf-8", {"café", "rock'n'roll", "MP3"}},
+        {"latin.dic",
+         std::nullopt,
+         WordListFormat::Hunspell,
+         "iso-8859-1",
+         {"Roma", "naïve", "x/y", "MP3"},
+         "latin.aff"},
+        {"CUSTOM.DIC", WordListFormat::Word, WordListFormat::Word, "utf-16le", {"Roma", "e-mail", "€"}},
+        {"CUSTOM.DIC", std::nullopt, WordListFormat::Lines, "utf-16le", {"Roma", "e-mail", "€"}},
+        {"persdict.dat", WordListFormat::Firefox, WordListFormat::Firefox, "utf-8", {"Roma", "e-mail", "café"}},
+        {"spell.add",
+         WordListFormat::Vim,
+         WordListFormat::Vim,
+         "utf-8",
+         {"Roma", "teh (wrong)", "yon (wrong)", "MP3", "x/y"}},
+        {"utf16be.txt", std::nullopt, WordListFormat::Lines, "utf-16be", {"Roma", "café"}},
+        {"cp1252.txt", std::nullopt, WordListFormat::Lines, "cp1252", {"café", "€uro"}},
+        {"utf8bom.txt", std::nullopt, WordListFormat::Lines, "utf-8 with BOM", {"café", "Roma"}},
+    };
+    for (const Case& c : cases) {
+        WordListReadOptions options;
+        options.format = c.asked;
+        if (c.aff)
+            options.hunspellAff = fixture(c.aff);
+        const WordListRead read = readWordList(fixture(c.file), options);
+        ASSERT_TRUE(read) << c.file;
+        EXPECT_EQ(read.format, c.format) << c.file;
+        EXPECT_EQ(read.encoding, c.encoding) << c.file;
+        EXPECT_EQ(entryTexts(read), c.entries) << c.file;
+    }
+}
+
+TEST_F(WordListTest, EncodingComesFromTheFileThenTheOptionThenTheBytes)
+{
+    // Latin-1 bytes: with no .aff, the option decides; without it they are
+    // not UTF-8 and read as Windows-1252.
+    const std::string dic = fixture("latin.dic");
+    WordListReadOptions options;
+    options.encoding = TextEncoding::Latin9;
+    EXPECT_EQ(readWordList(dic, options).encoding, "iso-8859-15");
+    EXPECT_EQ(readWordList(dic, {}).encoding, "cp1252");
+    options.hunspellAff = "SET UTF-8\n";
+    EXPECT_EQ(readWordList(dic, options).encoding, "utf-8");
+    options.hunspellAff = "SET KOI8-R\n";
+    const WordListRead unknown = readWordList(dic, options);
+    EXPECT_EQ(unknown.status, WordListRead::Status::UnknownEncoding);
+    EXPECT_EQ(unknown.encoding, "KOI8-R");
+
+    const WordListRead latin9 = readWordList("\xA4uro\n", {std::nullopt, TextEncoding::Latin9, std::nullopt});
+    EXPECT_EQ(entryTexts(latin9), std::vector<std::string>{"€uro"});
+}
+
+TEST_F(WordListTest, RecognisesHeadersAndCountsInOrder)
+{
+    const std::pair<const char*, WordListFormat> cases[] = {
+        {"OOoUserDict1\nlang: <none>\ntype: positive\n---\n", WordListFormat::LibreOffice},
+        {"personal_ws-1.1 en 0\n", WordListFormat::Aspell},
+        {"2\nfoo/S\n", WordListFormat::Hunspell},                      // a line with flags
+        {"10\na\nb\nc\nd\ne\nf\ng\nh\ni\n", WordListFormat::Hunspell}, // 9 of 10 lines
+        {"10\na\nb\nc\nd\ne\nf\ng\nh\n", WordListFormat::Lines},       // 8 of 10 lines
+        {"2021\nyear\n", WordListFormat::Lines},
+        {"Roma\n2\n", WordListFormat::Lines},
+        {"", WordListFormat::Lines},
+        {"\xEF\xBB\xBFOOoUserDict1\n---\n", WordListFormat::LibreOffice},
+    };
+    for (const auto& [bytes, format] : cases)
+        EXPECT_EQ(recogniseWordList(bytes), format) << bytes;
+}
+
+TEST_F(WordListTest, AFormatTheContentContradictsIsRefused)
+{
+    const std::pair<std::string, WordListFormat> cases[] = {
+        {fixture("persdict.dat"), WordListFormat::LibreOffice}, {fixture("user.dic"), WordListFormat::Aspell},
+        {fixture("persdict.dat"), WordListFormat::Hunspell},    {fixture("persdict.dat"), WordListFormat::Word},
+        {fixture("CUSTOM.DIC"), WordListFormat::Vim},           {fixture("utf16be.txt"), WordListFormat::Firefox},
+    };
+    for (const auto& [bytes, format] : cases) {
+        WordListReadOptions options;
+        options.format = format;
+        EXPECT_EQ(readWordList(bytes, options).status, WordListRead::Status::NotThisFormat)
+            << wordListFormatName(format);
+    }
+    WordListReadOptions lines;
+    lines.format = WordListFormat::Lines;
+    EXPECT_TRUE(readWordList(fixture("user.dic"), lines));
+}
+
+TEST_F(WordListTest, ANegativeLibreOfficeDictionaryIsRefusedWhole)
+{
+    const WordListRead read = readWordList(fixture("negative.dic"), {});
+    EXPECT_EQ(read.status, WordListRead::Status::Negative);
+    EXPECT_TRUE(read.entries.empty());
+}
+
+TEST_F(WordListTest, ImportKeepsEntriesAsTheyAreAndCountsWhatItSkips)
+{
+    LemmaList lemmata;
+    lemmata.add("Roma");
+    std::vector<WordListEntry> entries = {
+        {1, "roma"},                // present, case ignored
+        {2, "e-mail"},              // kept
+        {3, "E-Mail"},              // an earlier entry, case ignored
+        {4, "cafe\xCC\x81"},        // e + combining acute: NFC gives é
+        {5, "tab\there"},           // control character
+        {6, "\xCE\xA9mega"},        // Greek: no Windows-1252 byte
+        {7, std::string(256, 'x')}, // too long
+        {8, std::string(255, 'y')}, // just fits
+        {9, "teh", true},           // marked wrong
+        {10, "   "},                // empty: skipped, not counted
+        {11, "\xFF\xFE"},           // not UTF-8
+        {12, "  MP3 "},             // blanks at the ends go
+    };
+    const ImportPlan plan = planImport(lemmata, entries);
+    EXPECT_EQ(plan.added, (std::vector<std::string>{"e-mail", "caf\xE9", std::string(255, 'y'), "MP3"}));
+    EXPECT_EQ(plan.present, 2u);
+    std::vector<std::size_t> refusedLines;
+    for (const ImportRefusal& refusal : plan.refused)
+        refusedLines.push_back(refusal.line);
+    EXPECT_EQ(refusedLines, (std::vector<std::size_t>{5, 6, 7, 9, 11}));
+    EXPECT_EQ(plan.refused[0].reason, "A lemma cannot contain control characters");
+    EXPECT_EQ(plan.refused[3].reason, "marked wrong");
+    EXPECT_EQ(importOutcomeText(plan), "Imported 4 lemmata (2 already present, 5 refused)");
+}
+
+TEST_F(WordListTest, LimitsAreMeasuredOnTheWouldBeText)
+{
+    LemmaList lemmata;
+    lemmata.add("abcde");
+    // 7 + 166664 * 3 = 499,999 characters: fits; one more lemma does not.
+    std::vector<std::string> added(166664, "x");
+    ImportFit fit = importFit(lemmata, added);
+    EXPECT_EQ(fit.status, PackStatus::Ok);
+    EXPECT_EQ(fit.length, 499999u);
+    added.push_back("yz");
+    fit = importFit(lemmata, added);
+    EXPECT_EQ(fit.status, PackStatus::TooLong);
+    EXPECT_EQ(describeImportFit(fit), "needs 500003 of 499999 characters");
+
+    std::vector<std::string> everyByte;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            everyByte.emplace_back(1, static_cast<char>(b));
+    fit = importFit(LemmaList(), everyByte);
+    EXPECT_EQ(fit.status, PackStatus::TooManySymbols);
+    EXPECT_EQ(describeImportFit(fit), "needs 255 of 254 byte values");
+}
+
+TEST_F(WordListTest, AnEmptyListGivesEachFormatsEmptyForm)
+{
+    const std::pair<WordListFormat, std::string> cases[] = {
+        {WordListFormat::Lines, ""},
+        {WordListFormat::LibreOffice, "OOoUserDict1\nlang: <none>\ntype: positive\n---\n"},
+        {WordListFormat::Hunspell, "0\n"},
+        {WordListFormat::Aspell, "personal_ws-1.1 en 0 utf-8\n"},
+        {WordListFormat::Word, "\xFF\xFE"},
+        {WordListFormat::Firefox, ""},
+        {WordListFormat::Vim, ""},
+    };
+    for (const auto& [format, bytes] : cases) {
+        WordListWriteOptions options;
+        options.format = format;
+        EXPECT_EQ(writeWordList(LemmaList(), options).bytes, bytes) << wordListFormatName(format);
+    }
+}
+
+TEST_F(WordListTest, ExportWritesEachFormatAsItsToolsReadIt)
+{
+    LemmaList lemmata;
+    for (const char* lemma : {"caf\xE9", "x/y"})
+        lemmata.add(lemma);
+    const std::pair<WordListWriteOptions, std::string> cases[] = {
+        {{WordListFormat::Lines, "", TextEncoding::Utf8}, "café\nx/y\n"},
+        {{WordListFormat::Lines, "", TextEncoding::Cp1252}, "caf\xE9\nx/y\n"},
+        {{WordListFormat::LibreOffice, "de-DE", TextEncoding::Utf8},
+         "OOoUserDict1\nlang: de-DE\ntype: positive\n---\ncafé\nx/y\n"},
+        {{WordListFormat::Hunspell, "", TextEncoding::Utf8}, "2\ncafé\nx\\/y\n"},
+        {{WordListFormat::Vim, "", TextEncoding::Utf8}, "café\nx\\/y\n"},
+        {{WordListFormat::Aspell, "fr", TextEncoding::Utf8}, "personal_ws-1.1 fr 1 utf-8\ncafé\n"},
+        {{WordListFormat::Word, "", TextEncoding::Utf8},
+         std::string("\xFF\xFE"
+                     "c\0a\0f\0\xE9\0\r\0\n\0x\0/\0y\0\r\0\n\0",
+                     24)},
+    };
+    for (const auto& [options, bytes] : cases)
+        EXPECT_EQ(writeWordList(lemmata, options).bytes, bytes) << wordListFormatName(options.format);
+}
+
+TEST_F(WordListTest, ExportRefusesWhatTheFormatWouldChangeOrItsToolReject)
+{
+    struct Case {
+        WordListFormat format;
+        const char* lemma;
+        bool refused;
+    };
+    const Case cases[] = {
+        {WordListFormat::Aspell, "e-mail", true},
+        {WordListFormat::Aspell, "MP3", true},
+        {WordListFormat::Aspell, "'tis", true},
+        {WordListFormat::Aspell, "rock'n'roll", false},
+        {WordListFormat::Aspell, "na\xEFve", false},
+        {WordListFormat::Vim, "#hash", true},
+        {WordListFormat::Vim, "/slash", false},
+        {WordListFormat::Lines, "OOoUserDict1", true},
+        {WordListFormat::Lines, "personal_ws-x", true},
+        {WordListFormat::Firefox, "2024", true},
+        {WordListFormat::Word, "2024", true},
+        {WordListFormat::Hunspell, "2024", false},
+        {WordListFormat::LibreOffice, "a//b", true},
+        {WordListFormat::LibreOffice, "a/b", false},
+        {WordListFormat::Lines, "", true},
+        {WordListFormat::Hunspell, " lead", true},
+        {WordListFormat::Firefox, "ta\tb", true},
+    };
+    for (const Case& c : cases) {
+        LemmaList lemmata;
+        lemmata.setText(std::string(c.lemma) + "\r\n");
+        WordListWriteOptions options;
+        options.format = c.format;
+        const WordListWrite written = writeWordList(lemmata, options);
+        EXPECT_EQ(written.refused.size(), c.refused ? 1u : 0u) << wordListFormatName(c.format) << " " << c.lemma;
+        EXPECT_EQ(written.written, c.refused ? 0u : 1u) << wordListFormatName(c.format) << " " << c.lemma;
+    }
+
+    LemmaList latin;
+    latin.add("\x80uro");
+    WordListWriteOptions options;
+    options.encoding = TextEncoding::Latin1;
+    EXPECT_EQ(writeWordList(latin, options).refused.size(), 1u);
+    options.encoding = TextEncoding::Latin9;
+    EXPECT_EQ(writeWordList(latin, options).bytes, "\xA4uro\n");
+}
+
+// Random lemmata of Windows-1252 characters that a list holds: not empty, no
+// control character, no blank at the ends, at most 255 characters, different
+// with case ignored.
+LemmaList randomLemmata(std::mt19937& random, bool lettersOnly)
+{
+    std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xE9\xE8\xFC\xDF\x9C\x8A\xC6";
+    if (!lettersOnly)
+        alphabet += "0123456789 -'/\\#.,!?=\x80\x85\xA0\xAB\xBF\x81";
+    LemmaList lemmata;
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(1, 12);
+    std::uniform_int_distribution<int> rare(0, 40);
+    for (int i = 0; i < 200; ++i) {
+        std::string lemma;
+        const int n = rare(random) == 0 ? 255 : length(random);
+        for (int k = 0; k < n; ++k)
+            lemma.push_back(alphabet[pick(random)]);
+        if (lemma.front() == ' ' || lemma.back() == ' ' || lemmata.findExact(lemma) >= 0)
+            continue;
+        lemmata.add(lemma);
+    }
+    return lemmata;
+}
+
+TEST_F(WordListTest, ExportThenImportGivesTheSameLemmataInEveryFormat)
+{
+    std::mt19937 random(20240611);
+    const WordListFormat formats[] = {WordListFormat::Lines,  WordListFormat::LibreOffice, WordListFormat::Hunspell,
+                                      WordListFormat::Aspell, WordListFormat::Word,        WordListFormat::Firefox,
+                                      WordListFormat::Vim};
+    for (int round = 0; round < 20; ++round) {
+        const bool lettersOnly = round % 4 == 0;
+        const LemmaList lemmata = randomLemmata(random, lettersOnly);
+        for (const WordListFormat format : formats) {
+            WordListWriteOptions options;
+            options.format = format;
+            const WordListWrite written = writeWordList(lemmata, options);
+            std::vector<std::string> expected;
+            for (std::size_t i = 0; i < lemmata.count(); ++i) {
+                const std::string utf8 = cp1252ToUtf8(lemmata.get(i));
+                bool refused = false;
+                for (const ExportRefusal& refusal : written.refused)
+                    refused = refused || refusal.lemma == utf8;
+                if (!refused)
+                    expected.emplace_back(lemmata.get(i));
+            }
+            // Only what the format cannot hold is left out: letters always go.
+            if (lettersOnly) {
+                EXPECT_TRUE(written.refused.empty()) << wordListFormatName(format);
+            }
+
+            WordListReadOptions read;
+            read.format = format;
+            const WordListRead back = readWordList(written.bytes, read);
+            ASSERT_TRUE(back) << wordListFormatName(format);
+            // Recognition finds the same format, or lines, which reads the
+            // rest (a Vim list is only read as one when asked for).
+            const WordListFormat recognised = recogniseWordList(written.bytes);
+            if (format != WordListFormat::Vim) {
+                EXPECT_TRUE(recognised == format || recognised == WordListFormat::Lines) << wordListFormatName(format);
+            }
+            const ImportPlan plan = planImport(LemmaList(), back.entries);
+            EXPECT_EQ(plan.added, expected) << wordListFormatName(format) << " round " << round;
+            EXPECT_TRUE(plan.refused.empty()) << wordListFormatName(format);
+            EXPECT_EQ(plan.present, 0u) << wordListFormatName(format);
+        }
+    }
+}
+
+TEST_F(WordListTest, AddAllAddsEveryLemmaInOneChangeOrNoneWhenTheyDoNotFit)
+{
+    Dictionary dictionary;
+    ASSERT_TRUE(dictionary.loadText("x.OVD", "b\r\n"));
+    ASSERT_TRUE(dictionary.addAll({"c", "A"}));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"A", "b", "c"}));
+    EXPECT_TRUE(dictionary.modified());
+
+    const EditResult tooLong = dictionary.addAll({std::string(kMaxTextLength, 'z')});
+    EXPECT_EQ(tooLong.status, EditStatus::WouldNotFit);
+    EXPECT_EQ(tooLong.fit, PackStatus::TooLong);
+    EXPECT_EQ(dictionary.lemmata().count(), 3u);
+
+    dictionary.setCapacity(4);
+    EXPECT_EQ(dictionary.addAll({"d", "e"}).status, EditStatus::Full);
+    EXPECT_EQ(dictionary.lemmata().count(), 3u);
+}
+
+} // namespace
+} // namespace lexido::test
