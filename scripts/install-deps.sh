@@ -27,6 +27,11 @@ packages=(
     # The windows' font (FreeSans): the closest in widths to the one the
     # layout was drawn for.
     fonts-freefont-ttf
+    # Spelling tools whose word lists the import and export tests read and
+    # write for real.
+    aspell
+    aspell-en
+    hunspell
 )
 
 missing=()

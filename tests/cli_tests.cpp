@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -657,6 +658,222 @@ TEST_F(CliTest, MergeFromAFifoOfNewWordsWithoutEndRefusesAndLeavesTheDictionaryA
     EXPECT_NE(result.err.find("the words take more than 499999 characters"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(readFile(path("d.OVD")), before);
+}
+
+// ---- import, export ----
+
+// A dictionary's bytes as packed from a Word-list text.
+std::string packedDictionary(std::string_view text)
+{
+    std::vector<std::uint8_t> file;
+    encodePackedText(text, file);
+    return std::string(file.begin(), file.end());
+}
+
+TEST_F(CliTest, ImportKeepsEveryEntryAsItIsAndNamesTheFormat)
+{
+    makeDictionary("d.OVD", wordList({"Roma"}));
+    writeFile(path("user.dic"), "OOoUserDict1\nlang: <none>\ntype: positive\n---\nroma\ne-mail\nMP3\n"
+                                "O'Neill//Name\nna\xC3\xAFve\nE-MAIL\n\xCE\xA9mega\n\x1B[31m\n");
+    const RunResult result = run({"import", "d.OVD", "user.dic", "--verbose"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Imported 4 lemmata (2 already present, 2 refused)\n");
+    EXPECT_EQ(result.err.rfind("Format: libreoffice (utf-8)\n", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("line 11: \"\xCE\xA9mega\": The character"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("line 12: \"\\x1B[31m\": A lemma cannot contain control characters\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(run({"list", "d.OVD"}).out, "e-mail\nMP3\nna\xC3\xAFve\nO'Neill\nRoma\n");
+}
+
+TEST_F(CliTest, ImportRefusesWhatItCannotTakeAndWritesNothing)
+{
+    const std::string dictionary = packedDictionary(wordList({"Roma"}));
+    writeFile(path("negative.dic"), "OOoUserDict1\nlang: <none>\ntype: negative\n---\nteh\n");
+    writeFile(path("plain.txt"), "roma\nMP3\n");
+    writeFile(path("present.txt"), "ROMA\n");
+    std::string huge; // 75,000 lemmata of 6 characters and CR LF
+    for (int i = 0; i < 75000; ++i) {
+        char lemma[16];
+        std::snprintf(lemma, sizeof lemma, "w%05d\n", i);
+        huge += lemma;
+    }
+    writeFile(path("huge.txt"), huge);
+    writeFile(path("damaged.OVD"), packedDictionary(wordList({"Roma"})) + 'x');
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // a part of stderr
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"import", "d.OVD", "negative.dic"},
+         1,
+         "negative.dic is a negative dictionary: its words are marked as wrong; nothing imported",
+         ""},
+        {{"import", "d.OVD", "plain.txt", "--format", "aspell"}, 1, "plain.txt is not a aspell file", ""},
+        {{"import", "d.OVD", "plain.txt", "--format=hunspell"}, 1, "plain.txt is not a hunspell file", ""},
+        {{"import", "d.OVD", "plain.txt", "--format", "ooo"}, 2, "unknown format 'ooo'", ""},
+        {{"import", "d.OVD", "plain.txt", "--encoding", "koi8"}, 2, "unknown encoding 'koi8'", ""},
+        {{"import", "d.OVD", "missing.txt"}, 1, "missing.txt: No such file or directory", ""},
+        {{"import", "none.OVD", "plain.txt"}, 1, "none.OVD", ""},
+        {{"import", "d.OVD", "huge.txt"},
+         1,
+         "d.OVD: the result needs 600006 of 499999 characters; nothing imported",
+         ""},
+        {{"import", "d.OVD", "present.txt"},
+         0,
+         "Format: lines (utf-8)",
+         "Imported 0 lemmata (1 already present, 0 refused)\n"},
+        {{"import", "damaged.OVD", "plain.txt"}, 1, "damaged.OVD looks damaged", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2] + " " + (c.args.size() > 3 ? c.args[3] : ""));
+        writeFile(path("d.OVD"), dictionary);
+        FileIdentity before;
+        ASSERT_TRUE(identifyFile(path("d.OVD"), before));
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        FileIdentity after;
+        ASSERT_TRUE(identifyFile(path("d.OVD"), after));
+        EXPECT_EQ(after, before) << "the dictionary was written";
+    }
+    EXPECT_EQ(run({"import", "damaged.OVD", "plain.txt", "--force"}).status, 0);
+    EXPECT_EQ(run({"list", "damaged.OVD"}).out, "MP3\nRoma\n");
+}
+
+TEST_F(CliTest, ImportReadsTheHunspellEncodingFromTheAffixFileBeside)
+{
+    makeDictionary("d.OVD", "");
+    writeFile(path("de.dic"), "2\nna\xEFve/S\n\xA4uro\tpo:noun\n");
+    writeFile(path("de.aff"), "SET ISO8859-15\n");
+    const RunResult result = run({"import", "d.OVD", "de.dic"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Format: hunspell (iso-8859-15)\n");
+    EXPECT_EQ(run({"list", "d.OVD"}).out, "\xE2\x82\xACuro\nna\xC3\xAFve\n");
+}
+
+TEST_F(CliTest, ExportWritesTheFormatReplacingTheFileAndListsWhatItLeavesOut)
+{
+    makeDictionary("d.OVD", wordList({"caf\xE9", "e-mail", "x/y"}));
+    writeFile(path("out.pws"), "old content that is longer than the new one\n");
+    RunResult result = run({"export", "d.OVD", "out.pws", "--format", "aspell", "--lang", "fr"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Exported 1 lemmata (2 refused)\n");
+    EXPECT_NE(result.err.find("\"e-mail\": aspell takes only letters"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(path("out.pws")), "personal_ws-1.1 fr 1 utf-8\ncaf\xC3\xA9\n");
+
+    result = run({"export", "d.OVD", "out.dic", "--format", "hunspell"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(path("out.dic")), "3\ncaf\xC3\xA9\ne-mail\nx\\/y\n");
+
+    result = run({"export", "d.OVD", "out.txt", "--format", "lines", "--encoding", "cp1252"});
+    EXPECT_EQ(readFile(path("out.txt")), "caf\xE9\ne-mail\nx/y\n");
+
+    // The export read back gives the same lemmata.
+    makeDictionary("e.OVD", "");
+    EXPECT_EQ(run({"import", "e.OVD", "out.dic"}).out, "Imported 3 lemmata (0 already present, 0 refused)\n");
+    EXPECT_EQ(readFile(path("e.OVD")), readFile(path("d.OVD")));
+
+    ASSERT_EQ(::link(path("d.OVD").c_str(), path("same.OVD").c_str()), 0);
+    const std::string before = readFile(path("d.OVD"));
+    result = run({"export", "d.OVD", "same.OVD", "--format", "lines"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("are the same file; nothing was written"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(path("d.OVD")), before);
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"export", "d.OVD", "x.txt"},
+        {"export", "d.OVD", "x.txt", "--format", "aspell", "--encoding", "cp1252"},
+        {"export", "d.OVD", "x.txt", "--format", "libreoffice", "--lang", "a b"},
+    };
+    for (const auto& args : usage)
+        EXPECT_EQ(run(args).status, 2) << args.back();
+    for (const char* command : {"import", "export"})
+        EXPECT_EQ(run({"help", command}).out.rfind(std::string("Usage: lexido-cli ") + command + " ", 0), 0u);
+}
+
+// ---- The real tools ----
+
+bool toolAvailable(const std::string& check)
+{
+    return std::system((check + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command in `folder`; its standard output and error together.
+std::string shell(const std::string& folder, const std::string& command, int& status)
+{
+    const std::string output = folder + "/shell.out";
+    status = std::system(("cd '" + folder + "' && (" + command + ") >'" + output + "' 2>&1").c_str());
+    return readFile(output);
+}
+
+const std::vector<std::string> kToolLemmata = {"Lexido", "na\xEFve", "rock'n'roll", "Z\xFCrich", "O'Neill", "Ovidian"};
+
+TEST_F(CliTest, AspellReadsAnAspellExportAndKnowsEveryLemma)
+{
+    if (!toolAvailable("aspell --lang=en dump config"))
+        GTEST_SKIP() << "aspell with an English dictionary is not installed";
+    makeDictionary("d.OVD", wordList(kToolLemmata));
+    ASSERT_EQ(run({"export", "d.OVD", "words.pws", "--format", "aspell"}).status, 0);
+    writeFile(path("words.txt"), run({"list", "d.OVD"}).out);
+    int status = 0;
+    const std::string output =
+        shell(m_dir.path(), "aspell --lang=en --encoding=utf-8 --personal=./words.pws list < words.txt", status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "") << "aspell reported these as wrong or failed";
+}
+
+TEST_F(CliTest, HunspellReadsAHunspellExportAndKnowsEveryLemma)
+{
+    if (!toolAvailable("command -v hunspell"))
+        GTEST_SKIP() << "hunspell is not installed";
+    const std::vector<std::string> lemmata = {"Lexido", "na\xEFve", "e-mail", "MP3", "x/y", "Z\xFCrich", "O'Neill"};
+    makeDictionary("d.OVD", wordList(lemmata));
+    ASSERT_EQ(run({"export", "d.OVD", "words.dic", "--format", "hunspell"}).status, 0);
+    writeFile(path("words.aff"), "SET UTF-8\nWORDCHARS -'/3\n");
+    writeFile(path("words.txt"), run({"list", "d.OVD"}).out);
+    int status = 0;
+    const std::string output = shell(m_dir.path(), "hunspell -i utf-8 -d ./words -l words.txt", status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "") << "hunspell reported these as wrong or failed";
+}
+
+TEST_F(CliTest, PersonalListsWrittenByAspellAndHunspellImportVerbatim)
+{
+    const std::string words = "*Lexido\n*na\xC3\xAFve\n*Z\xC3\xBCrich\n*O'Neill\n#\n";
+    writeFile(path("pipe.txt"), words);
+    struct Tool {
+        const char* check;
+        const char* command;
+        const char* list;
+    };
+    const Tool tools[] = {
+        {"aspell --lang=en dump config", "aspell --lang=en --encoding=utf-8 --personal=$PWD/aspell.pws -a < pipe.txt",
+         "aspell.pws"},
+        {"command -v hunspell",
+         "touch hunspell.dic && hunspell -i utf-8 -d /usr/share/hunspell/en_US -p ./hunspell.dic -a < pipe.txt",
+         "hunspell.dic"},
+    };
+    bool ranOne = false;
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.list);
+        if (!toolAvailable(tool.check) ||
+            (std::string(tool.list) == "hunspell.dic" && !toolAvailable("test -f /usr/share/hunspell/en_US.aff")))
+            continue;
+        ranOne = true;
+        int status = 0;
+        const std::string output = shell(m_dir.path(), tool.command, status);
+        ASSERT_EQ(status, 0) << output;
+        makeDictionary("d.OVD", "");
+        const RunResult imported = run({"import", "d.OVD", tool.list});
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.out, "Imported 4 lemmata (0 already present, 0 refused)\n") << readFile(path(tool.list));
+        EXPECT_EQ(run({"list", "d.OVD"}).out, "Lexido\nna\xC3\xAFve\nO'Neill\nZ\xC3\xBCrich\n");
+    }
+    if (!ranOne)
+        GTEST_SKIP() << "neither aspell nor hunspell is installed";
 }
 
 } // namespace
