@@ -1,6 +1,7 @@
 #include "base/fileio.h"
 #include "base/fileio_detail.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -590,7 +591,7 @@ IoResult writeFilePlain(const std::string& path, const void* data, std::size_t s
     return writeInPlace(path, [data, size](int fd) { return writeAll(fd, data, size); });
 }
 
-IoResult readWholeFile(const std::string& path, std::string& out)
+IoResult readWholeFile(const std::string& path, std::string& out, std::size_t limit)
 {
     out.clear();
     InputFile file;
@@ -599,11 +600,17 @@ IoResult readWholeFile(const std::string& path, std::string& out)
     struct stat st;
     const std::size_t expected =
         (::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode)) ? static_cast<std::size_t>(st.st_size) : 0;
+    if (expected > limit)
+        return failure(EFBIG);
     out.resize(expected + 1);
     std::size_t used = 0;
     for (;;) {
+        if (used > limit) {
+            out.clear();
+            return failure(EFBIG);
+        }
         if (used == out.size())
-            out.resize(out.size() * 2 + 4096);
+            out.resize(std::min(out.size() * 2 + 4096, limit + 1));
         std::size_t got = 0;
         if (const IoResult read = file.read(out.data() + used, out.size() - used, got); !read) {
             out.clear();

@@ -139,7 +139,9 @@ void removeLeftTemporaryFiles(const std::string& folder);
 IoResult writeFilePlain(const std::string& path, const void* data, std::size_t size);
 
 // Reads the whole file into `out` (replacing its content; empty on failure).
-IoResult readWholeFile(const std::string& path, std::string& out);
+// A file longer than `limit` bytes (or a device that goes on past it) fails
+// with EFBIG, having read no more than that.
+IoResult readWholeFile(const std::string& path, std::string& out, std::size_t limit = SIZE_MAX);
 
 // What a copy does with a file that bears the target's name.
 enum class ExistingTarget {

@@ -668,7 +668,10 @@ int runImport(const Invocation& in)
         return kExitFailure;
 
     std::string bytes;
-    if (const IoResult read = readWholeFile(sourcePath, bytes); !read)
+    // A word list of any tool is far smaller; a device that never ends is
+    // refused instead of filling the memory.
+    constexpr std::size_t kLargestWordList = 256u << 20;
+    if (const IoResult read = readWholeFile(sourcePath, bytes, kLargestWordList); !read)
         return failFile(sourcePath, read.error);
     // A Hunspell list takes its encoding from the .aff beside it.
     if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff))

@@ -272,8 +272,8 @@ DiskChange Dictionary::diskChange() const
         return DiskChange::Undecodable;
     // Another time stamp or inode: the bytes decide.
     std::string bytes;
-    if (!readWholeFile(m_path, bytes))
-        return DiskChange::None; // the write will tell what is wrong
+    if (const IoResult read = readWholeFile(m_path, bytes, kLargestComparedFile); !read)
+        return read.error == EFBIG ? DiskChange::Undecodable : DiskChange::None; // else the write will tell
     if (contentHash(bytes.data(), bytes.size()) == m_fingerprint->hash)
         return DiskChange::None;
     const auto text = std::make_unique_for_overwrite<char[]>(kDecodeBufferSize);

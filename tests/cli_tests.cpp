@@ -876,5 +876,15 @@ TEST_F(CliTest, PersonalListsWrittenByAspellAndHunspellImportVerbatim)
         GTEST_SKIP() << "neither aspell nor hunspell is installed";
 }
 
+TEST_F(CliTest, ImportRefusesASourceThatNeverEndsInsteadOfFillingTheMemory)
+{
+    makeDictionary("d.OVD", "Apple\r\n");
+    const std::string before = readFile(path("d.OVD"));
+    const RunResult result = run({"import", "d.OVD", "/dev/zero"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(systemErrorText(EFBIG)), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(path("d.OVD")), before);
+}
+
 } // namespace
 } // namespace lexido::test
