@@ -726,6 +726,17 @@ IoResult fileExists(const std::string& path)
     return S_ISDIR(info.st_mode) ? failure(EISDIR) : IoResult{};
 }
 
+IoResult createFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {};
+    const IoResult failed = lastCallFailed();
+    struct stat info;
+    if (failed.error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return {};
+    return failed;
+}
+
 IoResult currentFolder(std::string& out)
 {
     std::vector<char> buffer(4096);

@@ -172,6 +172,11 @@ IoResult deleteFile(const std::string& path);
 // else ENOENT, EISDIR for a folder, or the error of the look-up.
 IoResult fileExists(const std::string& path);
 
+// Creates a folder (permissions from the umask); success also when a folder
+// (or a link to one) is there already, EEXIST when something else bears the
+// name.
+IoResult createFolder(const std::string& path);
+
 // The process's current folder, and changing it.
 IoResult currentFolder(std::string& out);
 IoResult setCurrentFolder(const std::string& path);

@@ -32,6 +32,7 @@
 #include "base/messages.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
+#include "operations/ignoredwords.h"
 #include "operations/lemmalist.h"
 #include "operations/merge.h"
 #include "operations/split.h"
@@ -498,6 +499,62 @@ int runMerge(const Invocation& in)
     return kExitOk;
 }
 
+// ---- new-words ----
+
+constexpr std::string_view kWordsOnly = "--words-only";
+constexpr std::string_view kShowIgnored = "--show-ignored";
+constexpr std::array<std::string_view, 3> kNewWordsOptions = {kIgnoreProperNouns, kWordsOnly, kShowIgnored};
+
+// Lists what merge would add, by the same reading of SOURCE; the dictionary
+// is only read, so no lock is taken.
+int runNewWords(const Invocation& in)
+{
+    const std::string& dictPath = in.args[0];
+    Dictionary dictionary;
+    if (!loadDictionary(dictionary, dictPath))
+        return kExitFailure;
+    IgnoredWords ignored;
+    if (!in.flag(kShowIgnored)) {
+        if (const IoResult read = readIgnoredWords(dictPath, ignored); !read)
+            return failFile(ignoredWordsPath(dictPath), read.error);
+    }
+
+    const std::string& sourcePath = in.args[1];
+    MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
+    if (source.status == MergeSource::Status::CannotLoad) {
+        printError(sourcePath + ": " + systemErrorText(source.error));
+        return fail(kCannotLoadFile);
+    }
+    if (source.status == MergeSource::Status::BadSource)
+        return fail(kBadSourceFile);
+
+    MergeOptions options;
+    options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
+    ProgressBar bar("Extracting words...");
+    MergeProgress progress;
+    if (bar.enabled())
+        progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
+    const std::vector<MergeCandidate> candidates =
+        mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
+    bar.finish();
+    if (const IoResult read = source.text.readResult(); !read) {
+        printError(sourcePath + ": " + systemErrorText(read.error));
+        return fail(kCannotLoadFile);
+    }
+
+    const bool wordsOnly = in.flag(kWordsOnly);
+    std::string lines;
+    for (const MergeCandidate& candidate : candidates) {
+        if (ignored.contains(candidate.word))
+            continue;
+        if (!wordsOnly)
+            lines.append(std::to_string(candidate.count)).push_back('\t');
+        lines.append(candidate.word).push_back('\n');
+    }
+    printOut(cp1252ToUtf8(lines));
+    return kExitOk;
+}
+
 // ---- split ----
 
 std::uint64_t fileSize(const std::string& path)
@@ -770,7 +827,7 @@ int runExport(const Invocation& in)
 static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254 && kMaxTypedLemmaLength == 255);
 
 // clang-format off
-const std::array<Command, 11> kCommands = {{
+const std::array<Command, 12> kCommands = {{
     {"pack", "TEXT_FILE DICT_FILE [--wait SECONDS]", "pack a text file into a dictionary file as it is",
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
@@ -855,6 +912,20 @@ const std::array<Command, 11> kCommands = {{
      "stored (more than 499,999 characters). A damaged dictionary is still\n"
      "accepted as SOURCE.\n",
      2, 2, kMergeOptions, runMerge},
+    {"new-words", "DICT_FILE SOURCE [--ignore-proper-nouns] [--words-only] [--show-ignored]", "list the words a merge would add, most frequent first",
+     "Lists the words that merge would add from SOURCE to DICT_FILE, read and cut\n"
+     "into words exactly as merge reads them, one a line as COUNT, a tab and the\n"
+     "word, in UTF-8. COUNT is the number of words of SOURCE that become this word\n"
+     "once lowered. The most frequent come first, words of equal count in\n"
+     "alphabetical order. DICT_FILE is only read, never changed.\n"
+     "\n"
+     "Words left out in a review of new words in Lexido are kept beside the\n"
+     "dictionary (.lexido/NAME/ignored) and not listed again.\n"
+     "\n"
+     "  --ignore-proper-nouns   drop the words that begin with a capital letter\n"
+     "  --words-only            print the words alone, ready to edit and add\n"
+     "  --show-ignored          list the words left out in a review too\n",
+     2, 2, kNewWordsOptions, runNewWords},
     {"split", "TEXT_FILE", "split a text file into numbered slices",
      "Splits TEXT_FILE into numbered plain-text slices beside it (0NAME, 1NAME, ...),\n"
      "each of at most 1000 lines and about 64 KiB, so that they can be merged one\n"

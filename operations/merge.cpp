@@ -609,15 +609,19 @@ std::size_t hashBytes(std::string_view text)
     return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
-// A set of byte strings that live elsewhere, found again by hashing (open
-// addressing). Each slot holds the text's place and a part of its hash, so
-// that a probe touches the table and the bytes only. The texts are at most
-// kMaxMergeWordLength long.
+// A map from byte strings that live elsewhere to a number (the group a
+// form or a key belongs to), found again by hashing (open addressing). Each
+// slot holds the text's place and a part of its hash, so that a probe touches
+// the table and the bytes only. The texts are at most kMaxMergeWordLength
+// long.
 class ViewSet {
 public:
+    static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
+
     ViewSet() { m_slots.resize(1024); }
 
-    bool contains(std::string_view text, std::size_t hash) const
+    // The number stored with the text, or kAbsent.
+    std::uint32_t find(std::string_view text, std::size_t hash) const
     {
         const std::size_t mask = m_slots.size() - 1;
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -626,17 +630,18 @@ public:
         for (std::size_t slot = hash & mask; m_slots[slot].data; slot = (slot + 1) & mask) {
             const Slot& entry = m_slots[slot];
             if (entry.tag == tag && entry.size == text.size() && std::memcmp(entry.data, text.data(), text.size()) == 0)
-                return true;
+                return entry.value;
         }
-        return false;
+        return kAbsent;
     }
 
     // Adds a text that is not there yet.
-    void insert(std::string_view stored, std::size_t hash)
+    void insert(std::string_view stored, std::size_t hash, std::uint32_t value)
     {
         if ((m_count + 1) * 2 > m_slots.size())
             grow();
-        place({stored.data(), static_cast<std::uint32_t>(stored.size()), static_cast<std::uint32_t>(hash >> 32)}, hash);
+        place({stored.data(), static_cast<std::uint32_t>(stored.size()), static_cast<std::uint32_t>(hash >> 32), value},
+              hash);
         ++m_count;
     }
 
@@ -645,6 +650,7 @@ private:
         const char* data = nullptr;
         std::uint32_t size = 0;
         std::uint32_t tag = 0;
+        std::uint32_t value = 0;
     };
 
     void place(const Slot& entry, std::size_t hash)
@@ -705,30 +711,42 @@ const std::array<bool, 256>& wordCharTable()
 // refuses an item equal under AnsiCompareText to one it holds: for each group
 // of equal texts the first one met stays. A group is found by the sort key of
 // its texts; the byte forms met are remembered too, so that a word met again
-// costs a hash look-up only. The list is sorted once, at the end.
+// costs a hash look-up only. The list is sorted once, at the end. Each group
+// counts the source words that joined it.
+//
+// For the merge itself, collecting stops once the groups take more than a
+// dictionary can store (Scope::UntilFull); for the list of candidates the
+// whole text is read (Scope::WholeText), since every word counts, and a word
+// too long for any dictionary is left out instead.
 class WordCollector {
 public:
-    WordCollector(std::string_view existingWordList, const MergeOptions& options)
-        : m_ignoreProperNouns(options.ignoreProperNouns), m_lower(lowerTable()), m_wordChar(wordCharTable())
+    enum class Scope { UntilFull, WholeText };
+
+    WordCollector(std::string_view existingWordList, const MergeOptions& options, Scope scope)
+        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText), m_lower(lowerTable()),
+          m_wordChar(wordCharTable())
     {
         forEachLine(existingWordList, [&](std::string_view lemma) {
             addForm(lemma, false);
             return !m_full;
         });
+        m_existingGroups = m_groups.size();
     }
 
     // A copy that goes on independently (the remembered other spellings of
     // groups are left behind).
     WordCollector(const WordCollector& other)
-        : m_ignoreProperNouns(other.m_ignoreProperNouns), m_lower(other.m_lower), m_wordChar(other.m_wordChar),
-          m_length(other.m_length), m_full(other.m_full), m_partial(other.m_partial), m_skipping(other.m_skipping)
+        : m_ignoreProperNouns(other.m_ignoreProperNouns), m_wholeText(other.m_wholeText), m_lower(other.m_lower),
+          m_wordChar(other.m_wordChar), m_existingGroups(other.m_existingGroups), m_length(other.m_length),
+          m_full(other.m_full), m_partial(other.m_partial), m_skipping(other.m_skipping)
     {
         m_groups.reserve(other.m_groups.size());
         for (const Group& group : other.m_groups) {
-            const Group copied{m_words.copy(group.form), m_keyStore.copy(group.key)};
+            const Group copied{m_words.copy(group.form), m_keyStore.copy(group.key), group.count};
             if (copied.form.size() <= kMaxMergeWordLength) {
-                m_forms.insert(copied.form, hashBytes(copied.form));
-                m_keys.insert(copied.key, hashBytes(copied.key));
+                const auto index = static_cast<std::uint32_t>(m_groups.size());
+                m_forms.insert(copied.form, hashBytes(copied.form), index);
+                m_keys.insert(copied.key, hashBytes(copied.key), index);
             }
             m_groups.push_back(copied);
         }
@@ -796,6 +814,27 @@ public:
         return out;
     }
 
+    // The groups that the source added, most words first, then in the order
+    // of AnsiCompareText.
+    std::vector<MergeCandidate> candidates() const
+    {
+        std::vector<std::uint32_t> order(m_groups.size() - m_existingGroups);
+        std::iota(order.begin(), order.end(), static_cast<std::uint32_t>(m_existingGroups));
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Group& x = m_groups[a];
+            const Group& y = m_groups[b];
+            if (x.count != y.count)
+                return x.count > y.count;
+            const int c = x.key.compare(y.key);
+            return c < 0 || (c == 0 && a < b);
+        });
+        std::vector<MergeCandidate> out;
+        out.reserve(order.size());
+        for (const std::uint32_t i : order)
+            out.push_back({std::string(m_groups[i].form), m_groups[i].count});
+        return out;
+    }
+
 private:
     // Other spellings of known groups are remembered up to this many bytes.
     static constexpr std::size_t kOtherFormsLimit = 8u << 20;
@@ -803,6 +842,7 @@ private:
     struct Group {
         std::string_view form;
         std::string_view key;
+        std::size_t count = 0; // words met that joined the group
     };
 
     // Position of the first word character at or after `from`, or text.size().
@@ -832,7 +872,7 @@ private:
             return;
         }
         m_partial.append(piece.substr(0, room));
-        if (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(m_partial[0])))
+        if (m_wholeText || (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(m_partial[0]))))
             m_skipping = true;
         else
             addWord(m_partial);
@@ -862,42 +902,50 @@ private:
     void addForm(std::string_view form, bool copy)
     {
         if (form.size() > kMaxMergeWordLength) {
+            if (m_wholeText)
+                return; // no dictionary could store it
             // Too long to store whatever else comes (see kMaxMergeWordLength):
             // a group of its own, which needs no key.
-            m_groups.push_back({copy ? m_words.copy(form) : form, std::string_view()});
+            m_groups.push_back({copy ? m_words.copy(form) : form, std::string_view(), 1});
             m_length += form.size() + 2;
             m_full = true;
             return;
         }
         const std::size_t hash = hashBytes(form);
-        if (m_forms.contains(form, hash))
+        if (const std::uint32_t group = m_forms.find(form, hash); group != ViewSet::kAbsent) {
+            ++m_groups[group].count;
             return;
+        }
         m_key.clear();
         appendSortKey(form, m_key);
         const std::size_t keyHash = hashBytes(m_key);
-        if (m_keys.contains(m_key, keyHash)) {
+        if (const std::uint32_t group = m_keys.find(m_key, keyHash); group != ViewSet::kAbsent) {
+            ++m_groups[group].count;
             if (m_otherFormBytes + form.size() <= kOtherFormsLimit) {
                 m_otherFormBytes += form.size();
-                m_forms.insert(copy ? m_words.copy(form) : form, hash);
+                m_forms.insert(copy ? m_words.copy(form) : form, hash, group);
             }
             return;
         }
         const std::string_view stored = copy ? m_words.copy(form) : form;
         const std::string_view key = m_keyStore.copy(m_key);
-        m_forms.insert(stored, hash);
-        m_keys.insert(key, keyHash);
-        m_groups.push_back({stored, key});
+        const auto index = static_cast<std::uint32_t>(m_groups.size());
+        m_forms.insert(stored, hash, index);
+        m_keys.insert(key, keyHash, index);
+        m_groups.push_back({stored, key, 1});
         m_length += form.size() + 2;
-        if (m_length > kMaxTextLength)
+        if (m_length > kMaxTextLength && !m_wholeText)
             m_full = true;
     }
 
     bool m_ignoreProperNouns;
+    bool m_wholeText;
     const std::array<unsigned char, 256>& m_lower;
     const std::array<bool, 256>& m_wordChar;
-    ViewSet m_forms; // byte forms met
-    ViewSet m_keys;  // sort keys of the groups
+    ViewSet m_forms; // byte forms met, to their groups
+    ViewSet m_keys;  // sort keys of the groups, to their groups
     std::vector<Group> m_groups;
+    std::size_t m_existingGroups = 0; // the first groups: those of the existing lemmata
     Arena m_words;
     Arena m_keyStore;
     std::size_t m_otherFormBytes = 0;
@@ -1259,12 +1307,40 @@ std::size_t countSourceLines(std::string_view source)
     return countLines(source);
 }
 
+namespace {
+
+// The one reading of a source's words, for the merge and for its candidates.
+std::unique_ptr<WordCollector> collectWords(std::string_view existingWordList, MergeText& source,
+                                            const MergeOptions& options, const MergeProgress& progress,
+                                            WordCollector::Scope scope)
+{
+    return TextReading::read<WordCollector>(
+        source, [&] { return std::make_unique<WordCollector>(existingWordList, options, scope); }, progress);
+}
+
+} // namespace
+
 std::string mergeWords(std::string_view existingWordList, MergeText& source, const MergeOptions& options,
                        const MergeProgress& progress)
 {
-    const std::unique_ptr<WordCollector> collected = TextReading::read<WordCollector>(
-        source, [&] { return std::make_unique<WordCollector>(existingWordList, options); }, progress);
+    const std::unique_ptr<WordCollector> collected =
+        collectWords(existingWordList, source, options, progress, WordCollector::Scope::UntilFull);
     return collected ? collected->mergedText() : std::string();
+}
+
+std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, MergeText& source,
+                                            const MergeOptions& options, const MergeProgress& progress)
+{
+    const std::unique_ptr<WordCollector> collected =
+        collectWords(existingWordList, source, options, progress, WordCollector::Scope::WholeText);
+    return collected ? collected->candidates() : std::vector<MergeCandidate>();
+}
+
+std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, std::string_view source,
+                                            const MergeOptions& options, const MergeProgress& progress)
+{
+    MergeText text = MergeText::windows1252View(source);
+    return mergeCandidates(existingWordList, text, options, progress);
 }
 
 std::string mergeWords(std::string_view existingWordList, std::string_view source, const MergeOptions& options,

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fileio.h"
 
@@ -161,5 +162,26 @@ std::string mergeWords(std::string_view existingWordList, MergeText& source, con
 // The same over a Windows-1252 text in memory.
 std::string mergeWords(std::string_view existingWordList, std::string_view source, const MergeOptions& options,
                        const MergeProgress& progress = {});
+
+// A word that a merge would add, and how many words of the source became it:
+// every word whose lowered form is equal to it under AnsiCompareText.
+struct MergeCandidate {
+    std::string word; // Windows-1252, as the merge would add it
+    std::size_t count = 0;
+    bool operator==(const MergeCandidate&) const = default;
+};
+
+// The words that mergeWords would add to the lemmata of `existingWordList`,
+// by the same reading of the source, most frequent first and words of equal
+// count in the order of AnsiCompareText. Unlike the merge, the whole source is
+// read whatever the length of the result, and a word longer than
+// kMaxMergeWordLength is left out. When the source cannot be read to its end,
+// the result is empty and source.readResult() tells why.
+std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, MergeText& source,
+                                            const MergeOptions& options, const MergeProgress& progress = {});
+
+// The same over a Windows-1252 text in memory.
+std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, std::string_view source,
+                                            const MergeOptions& options, const MergeProgress& progress = {});
 
 } // namespace lexido

@@ -63,6 +63,8 @@ public:
     QFrame* Bevel3;
     QFrame* Bevel4;
     platform::OpenDialog OpenDialog1;
+    // The source chooser of the review of new words, with its own memory.
+    platform::OpenDialog ReviewOpenDialog;
     QTimer* Timer1;
 
     // The eight command buttons in the window's order; the highlight of the
@@ -95,6 +97,11 @@ public slots:
     // Merge and split.
     void ExtendFileClick();
     void Splitafile1Click();
+
+    // Review new words: lists the words a merge of a chosen source would add
+    // to the selected dictionary, adds the ones the user leaves ticked and
+    // remembers the others as ignored (shell/review.cpp).
+    void ReviewNewWordsClick();
 
     // Help: brings the host editor forward (starting it when it is not
     // running) and types the keys that open its help.

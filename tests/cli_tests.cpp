@@ -886,5 +886,77 @@ TEST_F(CliTest, ImportRefusesASourceThatNeverEndsInsteadOfFillingTheMemory)
     EXPECT_EQ(readFile(path("d.OVD")), before);
 }
 
+TEST_F(CliTest, NewWordsListsWhatMergeWouldAddMostFrequentFirstAndChangesNothing)
+{
+    // UTF-8 source; "Roma" is present, one-letter words are dropped.
+    const std::string source = "Roma \xC3\xA8 bella citt\xC3\xA0\r\nL'acqua di roma and X\nBella di citt\xC3\xA0 bella";
+    struct Case {
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{}, "3\tbella\n2\tcitt\xC3\xA0\n2\tdi\n1\tand\n1\tl'acqua\n"},
+        {{"--words-only"}, "bella\ncitt\xC3\xA0\ndi\nand\nl'acqua\n"},
+        {{"--ignore-proper-nouns"}, "2\tbella\n2\tcitt\xC3\xA0\n2\tdi\n1\tand\n"},
+    };
+    for (const Case& c : cases) {
+        makeDictionary("d.OVD", "Roma\r\n");
+        const std::string before = readFile(path("d.OVD"));
+        writeFile(path("source.txt"), source);
+        std::vector<std::string> args = {"new-words", "d.OVD", "source.txt"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult result = run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(readFile(path("d.OVD")), before);
+    }
+    // The merge adds exactly the words listed.
+    makeDictionary("d.OVD", "Roma\r\n");
+    EXPECT_EQ(run({"merge", "d.OVD", "source.txt"}).status, 0);
+    EXPECT_EQ(run({"list", "d.OVD"}).out, "and\nbella\ncitt\xC3\xA0\ndi\nl'acqua\nRoma\n");
+}
+
+TEST_F(CliTest, NewWordsLeavesOutTheIgnoredWordsWhichMergeDoesNot)
+{
+    makeDictionary("d.OVD", "");
+    writeFile(path("source.txt"), "di bella di citt\xC3\xA0 and");
+    ASSERT_EQ(::mkdir(path(".lexido").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(path(".lexido/d.OVD").c_str(), 0777), 0);
+    writeFile(path(".lexido/d.OVD/ignored"), "BELLA\r\ncitt\xE0\r\n"); // Windows-1252
+
+    RunResult result = run({"new-words", "d.OVD", "source.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2\tdi\n1\tand\n");
+    result = run({"new-words", "d.OVD", "source.txt", "--show-ignored"});
+    EXPECT_EQ(result.out, "2\tdi\n1\tand\n1\tbella\n1\tcitt\xC3\xA0\n");
+
+    EXPECT_EQ(run({"merge", "d.OVD", "source.txt"}).status, 0);
+    EXPECT_EQ(run({"list", "d.OVD"}).out, "and\nbella\ncitt\xC3\xA0\ndi\n");
+}
+
+TEST_F(CliTest, NewWordsFailsOnAMissingFileAndHasItsHelp)
+{
+    makeDictionary("d.OVD", "");
+    writeFile(path("source.txt"), "word");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"new-words", "d.OVD", "missing.txt"}, "Cannot load file"},
+        {{"new-words", "missing.OVD", "source.txt"}, "missing.OVD"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.args[1];
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const RunResult help = run({"help", "new-words"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: lexido-cli new-words DICT_FILE SOURCE [--ignore-proper-nouns] [--words-only]", 0),
+              0u);
+}
+
 } // namespace
 } // namespace lexido::test

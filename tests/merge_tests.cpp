@@ -291,6 +291,32 @@ MergeText openText(const std::string& raw, Reading reading, std::size_t blockSiz
 
 // ---- differential check against a plain sorted insertion ----
 
+// The words a merge takes from a source, lowered, in source order: cut line
+// by line with ExtractWord, one-character words and (with the filter) those
+// that begin with a capital dropped.
+std::vector<std::string> referenceSourceWords(std::string_view source, bool ignoreProperNouns)
+{
+    std::vector<std::string> words;
+    for (std::string_view lineView : splitLines(source)) {
+        const std::string line(lineView); // NUL-terminated: position n is readable
+        const auto n = static_cast<std::int32_t>(line.size());
+        std::int32_t h = 0;
+        while (h < n) {
+            std::int32_t wordStart = 0;
+            std::int32_t stopPos = 0;
+            std::string word = ExtractWord(line.c_str(), h, n, wordStart, stopPos);
+            h = stopPos + 1;
+            if (word.size() <= 1)
+                continue;
+            const auto first = static_cast<unsigned char>(word[0]);
+            if (ignoreProperNouns && ((first >= 'A' && first <= 'Z') || (first >= 0xC0 && first <= 0xDE)))
+                continue;
+            words.push_back(AnsiLowerCase(word));
+        }
+    }
+    return words;
+}
+
 // Adds every item to a sorted list by binary search, refusing an item equal
 // under AnsiCompareText to one already there.
 std::string referenceMerge(std::string_view existing, std::string_view source, bool ignoreProperNouns)
@@ -306,23 +332,8 @@ std::string referenceMerge(std::string_view existing, std::string_view source, b
     };
     for (std::string_view lemma : splitLines(existing))
         add(std::string(lemma));
-    for (std::string_view lineView : splitLines(source)) {
-        const std::string line(lineView); // NUL-terminated: position n is readable
-        const auto n = static_cast<std::int32_t>(line.size());
-        std::int32_t h = 0;
-        while (h < n) {
-            std::int32_t wordStart = 0;
-            std::int32_t stopPos = 0;
-            std::string word = ExtractWord(line.c_str(), h, n, wordStart, stopPos);
-            h = stopPos + 1;
-            if (word.size() <= 1)
-                continue;
-            const auto first = static_cast<unsigned char>(word[0]);
-            if (ignoreProperNouns && ((first >= 'A' && first <= 'Z') || (first >= 0xC0 && first <= 0xDE)))
-                continue;
-            add(AnsiLowerCase(word));
-        }
-    }
+    for (const std::string& word : referenceSourceWords(source, ignoreProperNouns))
+        add(word);
     return wordList(list);
 }
 
@@ -352,9 +363,11 @@ protected:
     void TearDown() override { setCollationLocale(""); }
 };
 
-TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
+// Words of the random mixes: pairs that differ by accents only, that
+// collations equate or order apart, with apostrophes, hyphens and digits.
+std::vector<std::string> differentialStems()
 {
-    const std::vector<std::string> stems = {
+    return {
         "roma",
         cp("pi\u00F9"),
         "piu",
@@ -391,6 +404,11 @@ TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
         "resume",
         cp("r\u00E9sum\u00E9"),
     };
+}
+
+TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
+{
+    const std::vector<std::string> stems = differentialStems();
     const std::vector<std::string> separators = {" ", "  ", ",", "-", ".", "\r\n", "\n", "\r", "3", "\t", "'", "\x85"};
 
     std::mt19937 rng(12345);
@@ -666,6 +684,117 @@ TEST_F(MergeTest, ALineLongerThan2GiBIsCutIntoItsWords)
     EXPECT_EQ(text.lineCount(), std::optional<std::size_t>(1));
     EXPECT_EQ(mergeWords("zeta\r\n", text, {}),
               wordList({kLongWords[0], kLongWords[2], "omega", "zeta", kLongWords[1]}));
+}
+
+// ---- candidates ----
+
+TEST_P(MergeDifferentialTest, CandidatesAreTheWordsTheMergeAddsCountedAndOrdered)
+{
+    const std::vector<std::string> stems = differentialStems();
+    const std::vector<std::string> separators = {" ", ",", "-", "\r\n", "3", "'", "\x85"};
+    std::mt19937 rng(54321);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto variant = [&]() {
+        std::string word = stems[pick(stems.size())];
+        const std::size_t mode = pick(3);
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if (mode == 1 || (mode == 2 && i == 0))
+                word[i] = static_cast<char>(upperByte(static_cast<unsigned char>(word[i])));
+        return word;
+    };
+
+    for (int round = 0; round < 100; ++round) {
+        std::string existing;
+        for (std::size_t i = pick(15); i > 0; --i)
+            existing += variant() + "\r\n";
+        std::string source;
+        for (std::size_t i = pick(80); i > 0; --i)
+            source += variant() + separators[pick(separators.size())];
+        for (bool filter : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (filter ? " filtered" : ""));
+            const std::vector<MergeCandidate> candidates = mergeCandidates(existing, source, MergeOptions{filter});
+
+            // The merge's result is the existing lemmata and the candidates, nothing else.
+            std::vector<std::string> words;
+            for (const MergeCandidate& c : candidates)
+                words.push_back(c.word);
+            const std::string merged = mergeWords(existing, source, MergeOptions{filter});
+            ASSERT_EQ(merged, referenceMerge(existing + wordList(words), "", false));
+
+            // Each source word counts for the candidate it joins, if any.
+            for (const MergeCandidate& c : candidates) {
+                std::size_t count = 0;
+                for (const std::string& word : referenceSourceWords(source, filter))
+                    count += AnsiCompareText(word, c.word) == 0;
+                EXPECT_EQ(c.count, count) << c.word;
+            }
+            // Most frequent first, then in collation order.
+            for (std::size_t i = 1; i < candidates.size(); ++i) {
+                const MergeCandidate& a = candidates[i - 1];
+                const MergeCandidate& b = candidates[i];
+                EXPECT_TRUE(a.count > b.count || (a.count == b.count && AnsiCompareText(a.word, b.word) < 0))
+                    << a.word << " before " << b.word;
+            }
+
+            // The same when read in small blocks, as a file and as a pipe.
+            for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
+                MergeText text = openText(source, reading, 1 + static_cast<std::size_t>(round % 5));
+                ASSERT_EQ(mergeCandidates(existing, text, MergeOptions{filter}), candidates) << readingName(reading);
+            }
+        }
+    }
+}
+
+TEST_F(MergeTest, CandidatesCountTheSourceWordsThatBecomeEachOne)
+{
+    const std::string source = cp("The cat, the CAT; cat dog Dog bird ant a \u00C9t\u00E9 \u00E9t\u00E9 x");
+    struct Case {
+        const char* name;
+        std::string existing;
+        bool ignoreProperNouns;
+        std::vector<MergeCandidate> expected;
+    };
+    const Case cases[] = {
+        {"all words",
+         "",
+         false,
+         {{"cat", 3}, {"dog", 2}, {cp("\u00E9t\u00E9"), 2}, {"the", 2}, {"ant", 1}, {"bird", 1}}},
+        {"present lemmata are no candidates",
+         "Dog\r\nthe\r\n",
+         false,
+         {{"cat", 3}, {cp("\u00E9t\u00E9"), 2}, {"ant", 1}, {"bird", 1}}},
+        {"proper nouns dropped",
+         "",
+         true,
+         {{"cat", 2}, {"ant", 1}, {"bird", 1}, {"dog", 1}, {cp("\u00E9t\u00E9"), 1}, {"the", 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mergeCandidates(c.existing, source, MergeOptions{c.ignoreProperNouns}), c.expected) << c.name;
+}
+
+TEST_F(MergeTest, CandidatesReadTheWholeSourceAndLeaveOutWordsNoDictionaryCanStore)
+{
+    // More new words than a dictionary holds (the merge stops early), a word
+    // too long to store, then a word met twice.
+    std::string raw;
+    std::size_t distinct = 0;
+    for (; raw.size() <= kMaxTextLength; ++distinct) {
+        raw += 'w';
+        for (std::size_t n = distinct + 1; n > 0; n /= 26)
+            raw += static_cast<char>('a' + n % 26);
+        raw += ' ';
+    }
+    raw += std::string(kMaxMergeWordLength + 1, 'q') + " zebra zebra";
+    for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
+        SCOPED_TRACE(readingName(reading));
+        MergeText text = openText(raw, reading, 64 * 1024);
+        EXPECT_EQ(checkPackable(mergeWords("", text, {})), PackStatus::TooLong);
+        text = openText(raw, reading, 64 * 1024);
+        const std::vector<MergeCandidate> candidates = mergeCandidates("", text, {});
+        EXPECT_TRUE(text.readResult());
+        ASSERT_EQ(candidates.size(), distinct + 1);
+        EXPECT_EQ(candidates.front(), (MergeCandidate{"zebra", 2}));
+    }
 }
 
 } // namespace

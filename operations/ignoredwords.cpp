@@ -1,0 +1,106 @@
+#include "operations/ignoredwords.h"
+
+#include <cerrno>
+
+#include "base/lines.h"
+#include "base/localetext.h"
+
+namespace lexido {
+
+namespace {
+
+std::string sortKey(std::string_view word)
+{
+    std::string key;
+    appendSortKey(word, key);
+    return key;
+}
+
+} // namespace
+
+std::string dictionaryDataFolder(const std::string& dictionaryPath)
+{
+    const std::size_t slash = dictionaryPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".lexido/" + dictionaryPath;
+    return dictionaryPath.substr(0, slash + 1) + ".lexido/" + dictionaryPath.substr(slash + 1);
+}
+
+std::string ignoredWordsPath(const std::string& dictionaryPath)
+{
+    return dictionaryDataFolder(dictionaryPath) + "/ignored";
+}
+
+bool IgnoredWords::contains(std::string_view word) const
+{
+    return m_keys.count(sortKey(word)) > 0;
+}
+
+bool IgnoredWords::add(std::string_view word)
+{
+    if (!m_keys.insert(sortKey(word)).second)
+        return false;
+    m_words.emplace_back(word);
+    return true;
+}
+
+void IgnoredWords::setText(std::string_view text)
+{
+    m_words.clear();
+    m_keys.clear();
+    forEachLine(text, [&](std::string_view line) {
+        if (!line.empty())
+            add(line);
+    });
+}
+
+std::string IgnoredWords::text() const
+{
+    std::string out;
+    appendWordListText(out, m_words);
+    return out;
+}
+
+IoResult readIgnoredWords(const std::string& dictionaryPath, IgnoredWords& out)
+{
+    out = IgnoredWords();
+    std::string text;
+    const IoResult read = readWholeFile(ignoredWordsPath(dictionaryPath), text);
+    if (!read)
+        return read.error == ENOENT ? IoResult{} : read;
+    out.setText(text);
+    return {};
+}
+
+IoResult addIgnoredWords(const std::string& dictionaryPath, const std::vector<std::string>& words,
+                         const FolderLockWait& wait)
+{
+    FolderLock lock;
+    switch (lock.acquire(dictionaryPath, wait)) {
+    case FolderLockStatus::Locked:
+    case FolderLockStatus::Unguarded:
+        break;
+    case FolderLockStatus::Busy:
+        return IoResult{EWOULDBLOCK};
+    case FolderLockStatus::Failed:
+        return IoResult{lock.error()};
+    }
+    IgnoredWords ignored;
+    if (const IoResult read = readIgnoredWords(dictionaryPath, ignored); !read)
+        return read;
+    bool added = false;
+    for (const std::string& word : words)
+        added = ignored.add(word) || added;
+    if (!added)
+        return {};
+    const std::string folder = dictionaryDataFolder(dictionaryPath);
+    const std::size_t slash = folder.rfind('/');
+    if (const IoResult made = createFolder(folder.substr(0, slash)); !made)
+        return made;
+    if (const IoResult made = createFolder(folder); !made)
+        return made;
+    const std::string text = ignored.text();
+    return writeFileAtomically(ignoredWordsPath(dictionaryPath), text.data(), text.size());
+}
+
+} // namespace lexido

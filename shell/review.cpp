@@ -1,0 +1,227 @@
+// The review of new words: the words a merge of a source would add to the
+// selected dictionary, ticked or left out by the user before anything is
+// written.
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/folderlock.h"
+#include "base/lines.h"
+#include "codec/packedfile.h"
+#include "editor/lexidoedit.h"
+#include "helpers/busy.h"
+#include "helpers/display.h"
+#include "helpers/lockwait.h"
+#include "helpers/messageboxes.h"
+#include "operations/dictionary.h"
+#include "operations/ignoredwords.h"
+#include "operations/merge.h"
+#include "platform/dialogs.h"
+#include "shell/controls.h"
+#include "shell/form1.h"
+#include "shell/globals.h"
+#include "shell/reviewdialog.h"
+
+namespace lexido {
+namespace {
+
+// Progress and message passes at most this often while words are extracted.
+constexpr qint64 kProgressIntervalMs = 30;
+
+void warn(QWidget* owner, const QString& text)
+{
+    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// The words, with the ones left out before marked (and unticked).
+std::vector<ReviewWord> reviewWords(const std::vector<MergeCandidate>& candidates, const IgnoredWords& ignored)
+{
+    std::vector<ReviewWord> words;
+    words.reserve(candidates.size());
+    for (const MergeCandidate& candidate : candidates) {
+        const bool wasIgnored = ignored.contains(candidate.word);
+        words.push_back({candidate.word, candidate.count, wasIgnored, !wasIgnored});
+    }
+    return words;
+}
+
+} // namespace
+
+void TForm1::ReviewNewWordsClick()
+{
+    struct Closing {
+        QProgressBar* bar;
+        ~Closing() { bar->setValue(0); }
+    } closing{ProgressBar1};
+
+    const int index = FileListBox1->itemIndex();
+    if (index < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return;
+    }
+    const QString targetName = FileListBox1->displayName(index);
+    // The words go into the list and the list is written over the selected
+    // file: the list must hold that file whole.
+    if (!listHoldsSelectedFile()) {
+        refuseNotLoaded(QStringLiteral("no words can be added to it"));
+        return;
+    }
+    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    const std::string dictionaryPath = dictionary.path();
+
+    ReviewOpenDialog.title = QStringLiteral("Review new words - Please choose a file");
+    if (!ReviewOpenDialog.execute(this))
+        return;
+    const std::string sourcePath = pathBytes(ReviewOpenDialog.fileName);
+
+    MergeOptions options;
+    options.ignoreProperNouns = AskConfirm(
+        QStringLiteral("Do you want to ignore proper nouns\n(any words beginning with uppercase c.)?"), this);
+
+    std::vector<ReviewWord> words;
+    {
+        setPanelText(0, QStringLiteral("Loading. Please wait..."));
+        const HourglassCursor hourglass;
+        setEnabled(false);
+        struct Enable {
+            QWidget* window;
+            ~Enable() { window->setEnabled(true); }
+        } enable{this};
+        passMessages();
+
+        MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
+        if (source.status == MergeSource::Status::CannotLoad) {
+            ShowLastError(ReviewOpenDialog.fileName, source.error);
+            setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+            return;
+        }
+        if (source.status == MergeSource::Status::BadSource) {
+            setPanelText(0, QString::fromLatin1(kBadSourceFile));
+            return;
+        }
+        const std::optional<std::size_t> lineCount = source.text.lineCount();
+        ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
+        setPanelText(0, QStringLiteral("Extracting words..."));
+        QElapsedTimer sincePass;
+        sincePass.start();
+        const MergeProgress progress = [this, &sincePass](std::size_t lineIndex, std::size_t) {
+            if (lineIndex != 0 && sincePass.elapsed() < kProgressIntervalMs)
+                return;
+            ProgressBar1->setValue(static_cast<int>(std::min<std::size_t>(lineIndex, INT_MAX)));
+            passMessages();
+            sincePass.restart();
+        };
+        const std::vector<MergeCandidate> candidates =
+            mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
+        if (!lineCount)
+            ProgressBar1->setMaximum(1);
+        if (const IoResult read = source.text.readResult(); !read) {
+            ShowLastError(ReviewOpenDialog.fileName, read.error);
+            setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+            return;
+        }
+        IgnoredWords ignored;
+        if (const IoResult read = readIgnoredWords(dictionaryPath, ignored); !read) {
+            ShowLastError(displayPath(ignoredWordsPath(dictionaryPath)), read.error);
+            setPanelText(0, QStringLiteral("Not reviewed"));
+            return;
+        }
+        words = reviewWords(candidates, ignored);
+    }
+    ProgressBar1->setValue(0);
+
+    if (words.empty()) {
+        setPanelText(0, QStringLiteral("No new words"));
+        platform::ShowMessage(QStringLiteral("%1 holds no words that \"%2\" does not have already.")
+                                  .arg(displayPath(sourcePath), targetName));
+        return;
+    }
+    ReviewDialog review(std::move(words), targetName, this);
+    if (!review.run()) {
+        setPanelText(0, QStringLiteral("Nothing added"));
+        return;
+    }
+    // The dialog is modal: the list is still the one the candidates came from.
+    const std::vector<std::string> ticked = review.tickedWords();
+    const std::vector<std::string> leftOut = review.newlyIgnoredWords();
+
+    LockWaitScope waiting;
+    if (!ticked.empty()) {
+        // The ticked words are whole lowered words: merged as a list of them,
+        // each is added as it is, under the list's rules, and written once.
+        std::string text;
+        appendWordListText(text, ticked);
+        const HourglassCursor hourglass;
+        dictionary.setLockWait(waiting.wait());
+        const MergeResult merged = dictionary.merge(text, MergeOptions{});
+        dictionary.setLockWait({});
+        switch (merged.status) {
+        case MergeStatus::Merged:
+            setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
+            break;
+        case MergeStatus::NotLoadedWhole:
+            refuseNotLoaded(QStringLiteral("no words can be added to it"));
+            return;
+        case MergeStatus::CannotLoad:
+        case MergeStatus::Cancelled:
+            setPanelText(0, QStringLiteral("Nothing added"));
+            return;
+        case MergeStatus::WouldNotFit: {
+            setPanelText(0, QStringLiteral("Nothing added"));
+            PackResult refused;
+            refused.status = merged.fit;
+            warn(this, QStringLiteral("%1\nNothing was added: the dictionary and its file are unchanged.")
+                           .arg(QString::fromStdString(describePackFailure(refused, toUtf8(targetName)))));
+            return;
+        }
+        case MergeStatus::TooManyLemmata:
+            setPanelText(0, QStringLiteral("Nothing added"));
+            warn(this, QStringLiteral("Nothing was added to \"%1\": the words are more than the list of lemmata can "
+                                      "hold.\nThe dictionary and its file are unchanged.")
+                           .arg(targetName));
+            return;
+        case MergeStatus::Busy:
+        case MergeStatus::LockFailed: {
+            setPanelText(0, QStringLiteral("Nothing added"));
+            const std::string shown = toUtf8(displayPath(dictionaryPath));
+            warn(this, QString::fromStdString(merged.status == MergeStatus::Busy
+                                                  ? lockBusyText(shown)
+                                                  : lockFailedText(folderLockPath(shown), merged.lockError)));
+            return;
+        }
+        case MergeStatus::SaveFailed:
+            // The words are in the list, marked unsaved; the left-out ones are
+            // still remembered below.
+            setPanelText(0, QStringLiteral("Cannot save"));
+            warn(this, QStringLiteral("The added words could not be saved to %1: %2.\n"
+                                      "They are only in memory: open Edit and Save them before you select another "
+                                      "dictionary or close Lexido.")
+                           .arg(targetName, QString::fromStdString(systemErrorText(merged.save.error))));
+            break;
+        }
+    } else {
+        setPanelText(0, QStringLiteral("Nothing added"));
+    }
+
+    if (leftOut.empty())
+        return;
+    const IoResult remembered = addIgnoredWords(dictionaryPath, leftOut, waiting.wait());
+    if (!remembered) {
+        const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));
+        warn(this,
+             QStringLiteral("The words left out could not be remembered in %1: %2")
+                 .arg(QString::fromStdString(shown),
+                      QString::fromStdString(remembered.error == EWOULDBLOCK ? lockBusyText(shown)
+                                                                             : systemErrorText(remembered.error))));
+    }
+}
+
+} // namespace lexido

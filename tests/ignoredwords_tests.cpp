@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "base/fileio.h"
+#include "base/localetext.h"
+#include "operations/ignoredwords.h"
+#include "testsupport.h"
+
+namespace lexido {
+namespace {
+
+using namespace test;
+
+class IgnoredWordsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(setCollationLocale("")); }
+    void TearDown() override { setCollationLocale(""); }
+    TempDir m_dir;
+};
+
+TEST(IgnoredWordsPath, LiesInTheDictionarysOwnFolderBesideIt)
+{
+    struct Case {
+        std::string dictionary;
+        std::string ignored;
+    };
+    const Case cases[] = {
+        {"/d/EN.OVD", "/d/.lexido/EN.OVD/ignored"},
+        {"rel/sub/It.ovd", "rel/sub/.lexido/It.ovd/ignored"},
+        {"Bare.OVD", ".lexido/Bare.OVD/ignored"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ignoredWordsPath(c.dictionary), c.ignored) << c.dictionary;
+}
+
+TEST_F(IgnoredWordsTest, WordsAreAddedToTheFileAndReadBackWithCaseIgnored)
+{
+    const std::string dict = m_dir.file("EN.OVD");
+    IgnoredWords none;
+    ASSERT_TRUE(readIgnoredWords(dict, none)); // no file yet
+    EXPECT_TRUE(none.empty());
+
+    const std::string accented = utf8ToCp1252("\u00E9t\u00E9").text;
+    ASSERT_TRUE(addIgnoredWords(dict, {"zsfoo", accented, "zshrc"}));
+    // Already there, case ignored, or twice in one call: kept once.
+    ASSERT_TRUE(addIgnoredWords(dict, {"ZSFOO", "ab", "ab"}));
+
+    EXPECT_EQ(readFile(m_dir.file(".lexido/EN.OVD/ignored")), wordList({"zsfoo", accented, "zshrc", "ab"}));
+    IgnoredWords read;
+    ASSERT_TRUE(readIgnoredWords(dict, read));
+    EXPECT_EQ(read.words(), (std::vector<std::string>{"zsfoo", accented, "zshrc", "ab"}));
+    EXPECT_TRUE(read.contains("ZsHrc"));
+    EXPECT_TRUE(read.contains(utf8ToCp1252("\u00C9T\u00C9").text));
+    EXPECT_FALSE(read.contains("ete")); // accents count
+    // Only the ignored file was made; the dictionary's folder holds nothing else new.
+    EXPECT_EQ(listFolder(m_dir.file(".lexido/EN.OVD")), (std::vector<std::string>{"ignored"}));
+}
+
+TEST_F(IgnoredWordsTest, AFileWrittenByHandIsReadWithAnyLineBreaksAndBlankLines)
+{
+    const std::string dict = m_dir.file("EN.OVD");
+    ASSERT_TRUE(createFolder(m_dir.file(".lexido")));
+    ASSERT_TRUE(createFolder(m_dir.file(".lexido/EN.OVD")));
+    writeFile(ignoredWordsPath(dict), "one\ntwo\r\n\r\nthree\rONE");
+    IgnoredWords read;
+    ASSERT_TRUE(readIgnoredWords(dict, read));
+    EXPECT_EQ(read.words(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(IgnoredWordsTest, NothingIsWrittenWhenTheLockIsHeldElsewhereOrTheWriteFails)
+{
+    const std::string dict = m_dir.file("EN.OVD");
+    ASSERT_TRUE(addIgnoredWords(dict, {"kept"}));
+    {
+        OtherLockHolder other(m_dir.path());
+        FolderLockWait wait;
+        wait.limit = std::chrono::milliseconds(0);
+        EXPECT_EQ(addIgnoredWords(dict, {"more"}, wait).error, EWOULDBLOCK);
+    }
+    {
+        const ScopedFileOps full(fullDiskOps());
+        EXPECT_EQ(addIgnoredWords(dict, {"more"}).error, ENOSPC);
+    }
+    EXPECT_EQ(readFile(ignoredWordsPath(dict)), wordList({"kept"}));
+    // A file where the folder should be is no folder.
+    const std::string other = m_dir.file("IT.OVD");
+    writeFile(dictionaryDataFolder(other), "");
+    EXPECT_EQ(addIgnoredWords(other, {"word"}).error, ENOTDIR);
+}
+
+} // namespace
+} // namespace lexido
