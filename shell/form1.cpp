@@ -109,6 +109,7 @@ TForm1::TForm1(QWidget* parent)
     setFont(platform::windowFont());
 
     buildControls();
+    buildFileMenu();
 
     // Centred on the screen, frame included.
     platform::keepCentredOnScreen(this);

@@ -18,6 +18,7 @@
 #include "shell/controls.h"
 
 class QFrame;
+class QMenu;
 class QProgressBar;
 class QTimer;
 
@@ -65,6 +66,8 @@ public:
     platform::OpenDialog OpenDialog1;
     // The source chooser of the review of new words, with its own memory.
     platform::OpenDialog ReviewOpenDialog;
+    // The word list chooser of Import, with its own memory.
+    platform::OpenDialog ImportOpenDialog;
     QTimer* Timer1;
 
     // The eight command buttons in the window's order; the highlight of the
@@ -103,6 +106,17 @@ public slots:
     // remembers the others as ignored (shell/review.cpp).
     void ReviewNewWordsClick();
 
+    // The file list's context menu (right button, on the entry under the
+    // pointer, which it selects first; or the Menu key, on the selection):
+    // Import word list..., Review new words... (shell/filemenu.cpp). Shown
+    // without blocking.
+    void showFileMenu(const QPoint& globalPos);
+    QMenu* fileMenu() const { return m_fileMenu; }
+
+    // Import word list: the entries of another tool's word list, each kept
+    // as it is, added to the selected dictionary and saved.
+    void ImportWordListClick();
+
     // Help: brings the host editor forward (starting it when it is not
     // running) and types the keys that open its help.
     void HelpBtnClick();
@@ -137,6 +151,8 @@ private:
     std::optional<QPoint> m_testPointer;
     // Help is at work: a click let through while it waits is dropped.
     bool m_helpBusy = false;
+    QMenu* m_fileMenu = nullptr;
+    void buildFileMenu();
     // The damaged files already pointed out, as they were on disk: each is
     // named once, and again only after it changed.
     std::vector<FileIdentity> m_damageShown;

@@ -1,0 +1,154 @@
+// The file list's context menu, and Import of another tool's word list.
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "editor/lexidoedit.h"
+#include "helpers/display.h"
+#include "helpers/lockwait.h"
+#include "helpers/messageboxes.h"
+#include "operations/dictionary.h"
+#include "operations/wordlists.h"
+#include "platform/dialogs.h"
+#include "shell/controls.h"
+#include "shell/form1.h"
+
+namespace lexido {
+namespace {
+
+// How many refusals a report lists before it only counts the rest.
+constexpr std::size_t kListedRefusals = 20;
+
+// A word list is far smaller; a device that never ends is refused instead
+// of filling the memory.
+constexpr std::size_t kLargestWordList = 256u << 20;
+
+void warn(QWidget* owner, const QString& text)
+{
+    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QString importReport(const ImportPlan& plan)
+{
+    QString text = QString::fromStdString(importOutcomeText(plan));
+    for (std::size_t i = 0; i < plan.refused.size() && i < kListedRefusals; ++i) {
+        const ImportRefusal& refusal = plan.refused[i];
+        text += QStringLiteral("\nline %1: \"%2\": %3")
+                    .arg(refusal.line)
+                    .arg(QString::fromStdString(refusal.entry), QString::fromStdString(refusal.reason));
+    }
+    if (plan.refused.size() > kListedRefusals)
+        text += QStringLiteral("\n...and %1 more").arg(plan.refused.size() - kListedRefusals);
+    return text;
+}
+
+} // namespace
+
+void TForm1::buildFileMenu()
+{
+    m_fileMenu = new QMenu(this);
+    m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    QAction* import = m_fileMenu->addAction(QStringLiteral("Import word list..."));
+    import->setObjectName(QStringLiteral("ImportWordList"));
+    connect(import, &QAction::triggered, this, &TForm1::ImportWordListClick);
+    QAction* review = m_fileMenu->addAction(QStringLiteral("Review new words..."));
+    review->setObjectName(QStringLiteral("ReviewNewWords"));
+    connect(review, &QAction::triggered, this, &TForm1::ReviewNewWordsClick);
+
+    // The right button selects the entry under the pointer first, as a left
+    // click does (which loads it); the Menu key opens the menu on the
+    // selection.
+    FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QListWidgetItem* item = FileListBox1->itemAt(pos);
+            item && FileListBox1->row(item) != FileListBox1->itemIndex())
+            FileListBox1->setItemIndex(FileListBox1->row(item));
+        showFileMenu(FileListBox1->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TForm1::showFileMenu(const QPoint& globalPos)
+{
+    const bool selected = FileListBox1->itemIndex() >= 0;
+    // Every entry acts on the selected dictionary.
+    for (QAction* action : m_fileMenu->actions())
+        action->setEnabled(selected);
+    m_fileMenu->popup(globalPos);
+}
+
+void TForm1::ImportWordListClick()
+{
+    if (FileListBox1->itemIndex() < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return;
+    }
+    // The import starts from the list, unsaved edits included, and writes it
+    // over the selected file: the list must hold that file whole.
+    if (!listHoldsSelectedFile()) {
+        refuseNotLoaded(QStringLiteral("nothing can be imported into it"));
+        return;
+    }
+    ImportOpenDialog.title = QStringLiteral("Import word list - Please choose a file");
+    ImportOpenDialog.filter = QStringLiteral("Word lists|*.dic;*.txt;*.dat;*.pws;*.add|All files|*");
+    if (!ImportOpenDialog.execute(this))
+        return;
+    const std::string sourcePath = pathBytes(ImportOpenDialog.fileName);
+
+    std::string bytes;
+    if (const IoResult read = readWholeFile(sourcePath, bytes, kLargestWordList); !read) {
+        ShowLastError(ImportOpenDialog.fileName, read.error);
+        return;
+    }
+    WordListReadOptions options;
+    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff, kLargestWordList))
+        options.hunspellAff = std::move(aff);
+    const WordListRead read = readWordList(bytes, options);
+    const QString sourceName = displayPath(sourcePath);
+    switch (read.status) {
+    case WordListRead::Status::Ok:
+        break;
+    case WordListRead::Status::NotThisFormat:
+    case WordListRead::Status::UnknownEncoding:
+        warn(this, QStringLiteral("%1 cannot be read: its encoding %2 is not one Lexido reads. Nothing was imported.")
+                       .arg(sourceName, QString::fromStdString(read.encoding)));
+        return;
+    case WordListRead::Status::Negative:
+        warn(this, QStringLiteral("%1 is a negative dictionary: its words are marked as wrong; nothing imported")
+                       .arg(sourceName));
+        return;
+    }
+
+    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    const ImportPlan plan = planImport(dictionary.lemmata(), read.entries);
+    if (!plan.added.empty()) {
+        const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
+        if (fit.status != PackStatus::Ok) {
+            warn(this, QStringLiteral("Nothing was imported into \"%1\": it %2.")
+                           .arg(FileListBox1->displayName(FileListBox1->itemIndex()),
+                                QString::fromStdString(describeImportFit(fit))));
+            return;
+        }
+        if (const EditResult added = dictionary.addAll(plan.added); !added) {
+            warn(this, QString::fromStdString(describeEditFailure(added)));
+            return;
+        }
+        LockWaitScope waiting;
+        dictionary.setLockWait(waiting.wait());
+        const SaveResult saved = dictionary.save();
+        dictionary.setLockWait({});
+        if (!saved) {
+            // The imported lemmata stay in the list, unsaved.
+            if (saved.status != SaveStatus::Cancelled)
+                warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(dictionary.path())))));
+            return;
+        }
+        setPanelText(0, QString::number(dictionary.lemmata().count()) + QStringLiteral(" lemmata."));
+    }
+    platform::ShowMessage(importReport(plan));
+}
+
+} // namespace lexido
