@@ -1,5 +1,6 @@
 #include "editor/lexidoedit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -106,6 +108,18 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     ListBox1->setTextElideMode(Qt::ElideNone);
     m_model->setRowHeight(kItemHeight);
 
+    ListMenu = new QMenu(this);
+    ListMenu->setObjectName(QStringLiteral("ListMenu"));
+    UndoItem = ListMenu->addAction(QStringLiteral("&Undo"));
+    UndoItem->setObjectName(QStringLiteral("UndoItem"));
+    // Shown beside the items; the keys themselves are handled by the window
+    // (eventFilter), so that the finder keeps its own undo.
+    UndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoItem = ListMenu->addAction(QStringLiteral("&Redo"));
+    RedoItem->setObjectName(QStringLiteral("RedoItem"));
+    RedoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+
     Label1 = new QLabel(QStringLiteral("Label1"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
@@ -139,6 +153,9 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     connect(DeleteButton, &QPushButton::clicked, this, &TLexidoEdit::DeleteButtonClick);
     connect(ModifyButton, &QPushButton::clicked, this, &TLexidoEdit::ModifyButtonClick);
     connect(Edit1, &QLineEdit::textChanged, this, &TLexidoEdit::Edit1Change);
+    connect(UndoItem, &QAction::triggered, this, &TLexidoEdit::UndoClick);
+    connect(RedoItem, &QAction::triggered, this, &TLexidoEdit::RedoClick);
+    connect(ListBox1, &QListView::customContextMenuRequested, this, &TLexidoEdit::ListBox1ContextPopup);
     Edit1->installEventFilter(this);
     installEventFilter(this);
     m_dictionary.addObserver(this);
@@ -295,6 +312,57 @@ void TLexidoEdit::FormActivate()
     Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
 }
 
+void TLexidoEdit::UndoClick()
+{
+    showStep(m_dictionary.undo());
+}
+
+void TLexidoEdit::RedoClick()
+{
+    showStep(m_dictionary.redo());
+}
+
+void TLexidoEdit::showStep(const UndoResult& step)
+{
+    switch (step.change) {
+    case UndoChange::None:
+        return;
+    case UndoChange::Replaced:
+        setSelectedIndex(static_cast<int>(step.index));
+        return;
+    case UndoChange::Inserted:
+        setSelectedIndex(static_cast<int>(step.index));
+        break;
+    case UndoChange::Removed:
+        // As after Delete.
+        setSelectedIndex(-1);
+        break;
+    }
+    Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
+}
+
+void TLexidoEdit::ListBox1ContextPopup(const QPoint& pos)
+{
+    UndoItem->setEnabled(m_dictionary.canUndo());
+    RedoItem->setEnabled(m_dictionary.canRedo());
+    ListMenu->popup(ListBox1->viewport()->mapToGlobal(pos));
+}
+
+bool TLexidoEdit::undoKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+        UndoClick();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+        (key->key() == Qt::Key_Y && modifiers == Qt::ControlModifier)) {
+        RedoClick();
+        return true;
+    }
+    return false;
+}
+
 void TLexidoEdit::FormCloseQuery(bool& CanClose)
 {
     if (!unsavedChanges())
@@ -381,6 +449,10 @@ bool TLexidoEdit::eventFilter(QObject* watched, QEvent* event)
                 close();
                 return true;
             }
+            // The list and the buttons let these keys through to the window;
+            // one the finder let through is not the document's.
+            if (focusWidget() != Edit1 && undoKey(key))
+                return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -2,7 +2,7 @@
 
 // The lemma editor window (`LexidoEdit`): shown modally over the main window,
 // it presents the Lemma list and lets the user find, add, modify, delete and
-// save lemmata.
+// save lemmata, and undo and redo those edits.
 
 #include <QDialog>
 
@@ -10,9 +10,12 @@
 
 #include "operations/dictionary.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QKeyEvent;
+class QMenu;
 class QPushButton;
 class QFrame;
 
@@ -51,6 +54,10 @@ public:
     QListView* ListBox1;
     QLabel* Label1;
     QLabel* Label2;
+    // The list's context menu and its items.
+    QMenu* ListMenu;
+    QAction* UndoItem;
+    QAction* RedoItem;
 
 public slots:
     void AddButtonClick();
@@ -61,6 +68,13 @@ public slots:
     void FormActivate();
     void Edit1Change();
     void Edit1Enter();
+    // Take back the last edit of the list, or make the last one taken back
+    // again (Ctrl+Z; Ctrl+Shift+Z or Ctrl+Y; the list's context menu).
+    void UndoClick();
+    void RedoClick();
+    // Shows the list's context menu at `pos` (the list's viewport's
+    // coordinates).
+    void ListBox1ContextPopup(const QPoint& pos);
 
 public:
     // The close query; CanClose is true on entry.
@@ -78,6 +92,11 @@ protected:
 private:
     // SaveButton and Label1 follow the document.
     void stateChanged() override;
+    // Selects what an undo or redo brought back and updates the count.
+    void showStep(const UndoResult& step);
+    // Ctrl+Z and the redo keys, for the list and the window (the finder keeps
+    // its own undo); true when the key was one of them.
+    bool undoKey(const QKeyEvent* key);
 
     Dictionary m_dictionary;
     LemmaListModel* m_model;

@@ -203,6 +203,7 @@ void Dictionary::setPath(const std::string& path)
     m_fingerprint.reset();
     m_damaged = false;
     m_editLog.clear();
+    forgetSteps();
     notifyState();
 }
 
@@ -387,6 +388,7 @@ bool Dictionary::applyEditsToCurrent()
             removeExact(edit.lemma);
         }
     }
+    forgetSteps();
     return true;
 }
 
@@ -443,6 +445,7 @@ SaveResult Dictionary::save()
         return result;
     }
     wrote();
+    m_savedStep = m_stepsDone;
     setModified(false);
     return result;
 }
@@ -482,6 +485,7 @@ PackResult Dictionary::create(const std::string& path, CreateMode mode)
             m_diskIdentity = identity;
         }
     }
+    forgetSteps();
     notifyState();
     return result;
 }
@@ -522,11 +526,13 @@ MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, 
         // The merged words are only in memory now: keep them savable.
         result.status = MergeStatus::SaveFailed;
         setModified(true);
+        forgetSteps();
         return result;
     }
     // The list's own unsaved edits (if any) are in the file now too, but the
     // unsaved state stays as it was.
     wrote();
+    forgetSteps();
     notifyState();
     return result;
 }
@@ -570,8 +576,15 @@ EditResult Dictionary::insert(std::string_view lemma)
     tell([&](DictionaryObserver& o) { o.lemmaAboutToBeInserted(result.index); });
     m_lemmata.insertAt(result.index, lemma);
     tell([&](DictionaryObserver& o) { o.lemmaInserted(result.index); });
-    setModified(true);
     return result;
+}
+
+void Dictionary::erase(std::size_t index)
+{
+    m_editLog.push_back({false, std::string(m_lemmata.get(index))});
+    tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
+    m_lemmata.remove(index);
+    tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
 }
 
 EditResult Dictionary::add(std::string_view lemma)
@@ -590,7 +603,9 @@ EditResult Dictionary::add(std::string_view lemma)
         result.status = EditStatus::WouldNotFit;
         return result;
     }
-    return insert(lemma);
+    result = insert(lemma);
+    recordStep({std::nullopt, std::string(lemma)});
+    return result;
 }
 
 EditResult Dictionary::addAll(const std::vector<std::string>& lemmata)
@@ -641,11 +656,11 @@ EditResult Dictionary::modify(std::size_t index, std::string_view lemma)
         result.status = EditStatus::WouldNotFit;
         return result;
     }
-    m_editLog.push_back({false, std::string(m_lemmata.get(index))});
-    tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
-    m_lemmata.remove(index);
-    tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
-    return insert(lemma);
+    std::string old(m_lemmata.get(index));
+    erase(index);
+    result = insert(lemma);
+    recordStep({std::move(old), std::string(lemma)});
+    return result;
 }
 
 EditResult Dictionary::remove(std::size_t index)
@@ -655,29 +670,111 @@ EditResult Dictionary::remove(std::size_t index)
         result.status = EditStatus::NoSuchLemma;
         return result;
     }
-    m_editLog.push_back({false, std::string(m_lemmata.get(index))});
-    tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
-    m_lemmata.remove(index);
-    tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
+    std::string old(m_lemmata.get(index));
+    erase(index);
     result.index = index;
-    setModified(true);
+    recordStep({std::move(old), std::nullopt});
     return result;
+}
+
+std::optional<std::size_t> Dictionary::indexOfSpelling(std::string_view lemma) const
+{
+    // Lemmata equal with case ignored stand together from the first one on.
+    const std::ptrdiff_t first = m_lemmata.findExact(lemma);
+    if (first < 0)
+        return std::nullopt;
+    for (auto i = static_cast<std::size_t>(first);
+         i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), lemma) == 0; ++i) {
+        if (m_lemmata.get(i) == lemma)
+            return i;
+    }
+    return std::nullopt;
 }
 
 EditResult Dictionary::removeExact(std::string_view lemma)
 {
-    // Lemmata equal with case ignored stand together from the first one on;
-    // only the one spelled exactly as given is removed.
-    const std::ptrdiff_t first = m_lemmata.findExact(lemma);
-    if (first >= 0) {
-        for (auto i = static_cast<std::size_t>(first);
-             i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), lemma) == 0; ++i) {
-            if (m_lemmata.get(i) == lemma)
-                return remove(i);
-        }
-    }
+    // Only the lemma spelled exactly as given is removed.
+    if (const std::optional<std::size_t> index = indexOfSpelling(lemma))
+        return remove(*index);
     EditResult result;
     result.status = EditStatus::NoSuchLemma;
+    return result;
+}
+
+// ---- Undo and redo ----
+
+void Dictionary::followSteps()
+{
+    setModified(m_savedStep != m_stepsDone);
+}
+
+void Dictionary::recordStep(Step step)
+{
+    m_steps.resize(m_stepsDone);
+    // The state on disk was among the steps just dropped: no way leads back.
+    if (m_savedStep && *m_savedStep > m_stepsDone)
+        m_savedStep.reset();
+    m_steps.push_back(std::move(step));
+    ++m_stepsDone;
+    followSteps();
+}
+
+void Dictionary::forgetSteps()
+{
+    m_steps.clear();
+    m_stepsDone = 0;
+    m_savedStep = m_modified ? std::nullopt : std::optional<std::size_t>(0);
+}
+
+UndoResult Dictionary::apply(const std::optional<std::string>& from, const std::optional<std::string>& to)
+{
+    // Steps follow each other without gaps, so the list is where the step
+    // left it; what is checked here only guards against a list that is not.
+    std::optional<std::size_t> at;
+    if (from) {
+        at = indexOfSpelling(*from);
+        if (!at)
+            return {};
+    }
+    if (to) {
+        if (m_lemmata.findExact(*to) >= 0 || (!from && m_lemmata.count() >= m_lemmata.capacity()))
+            return {};
+        if (fitsAfter(at.value_or(m_lemmata.count()), *to) != PackStatus::Ok)
+            return {};
+    }
+    UndoResult result;
+    if (at) {
+        erase(*at);
+        result = {UndoChange::Removed, *at};
+    }
+    if (to)
+        result = {from ? UndoChange::Replaced : UndoChange::Inserted, insert(*to).index};
+    return result;
+}
+
+UndoResult Dictionary::undo()
+{
+    if (!canUndo())
+        return {};
+    const Step& step = m_steps[m_stepsDone - 1];
+    const UndoResult result = apply(step.after, step.before);
+    if (result) {
+        --m_stepsDone;
+        followSteps();
+    }
+    return result;
+}
+
+UndoResult Dictionary::redo()
+{
+    if (!canRedo())
+        return {};
+    const Step& step = m_steps[m_stepsDone];
+    const UndoResult result = apply(step.before, step.after);
+    if (result) {
+        ++m_stepsDone;
+        followSteps();
+    }
     return result;
 }
 

@@ -11,6 +11,10 @@
 //  - loading and creating leave the unsaved state as it is; Add, Modify and
 //    Delete set it; Save clears it; a Merge whose write fails sets it, since
 //    the merged words then exist only in memory;
+//  - Add, Modify and Delete can be undone and redone, step by step, across
+//    saves; stepping back or forth to the list as last loaded or saved clears
+//    the unsaved state; loading, creating, merging and re-applying the edits
+//    onto a file changed on disk forget the steps;
 //  - a list that does not hold its file whole is never written over it;
 //  - a lemma equal to one already present, case ignored, is refused
 //    ("Lemma already persent"), and so is an edit whose result the file
@@ -139,6 +143,20 @@ struct EditResult {
     std::size_t index = 0; // Done: where the lemma now stands (add, modify) or stood (delete)
     PackStatus fit = PackStatus::Ok;
     explicit operator bool() const { return status == EditStatus::Done; }
+};
+
+// What an undo or redo did to the list.
+enum class UndoChange {
+    None,     // there was no step to take back (or to take again)
+    Inserted, // a lemma came back; it now stands at `index`
+    Removed,  // a lemma went; it stood at `index`
+    Replaced, // a lemma took another's place; the new one stands at `index`
+};
+
+struct UndoResult {
+    UndoChange change = UndoChange::None;
+    std::size_t index = 0;
+    explicit operator bool() const { return change != UndoChange::None; }
 };
 
 // A sentence for the user (UTF-8) about a refused edit: "Lemma already
@@ -289,6 +307,15 @@ public:
     // them all.
     EditResult addAll(const std::vector<std::string>& lemmata);
 
+    // Takes back the last edit still in effect, or makes the last one taken
+    // back again. The list is told row by row, as for the edits themselves;
+    // the unsaved state is clear exactly when the list is back at the state
+    // last loaded or saved. A new edit drops the steps that could be redone.
+    bool canUndo() const { return m_stepsDone > 0; }
+    bool canRedo() const { return m_stepsDone < m_steps.size(); }
+    UndoResult undo();
+    UndoResult redo();
+
     std::size_t capacity() const { return m_lemmata.capacity(); }
     void setCapacity(std::size_t capacity) { m_lemmata.setCapacity(capacity); }
 
@@ -298,6 +325,12 @@ private:
     struct LoggedEdit {
         bool added;
         std::string lemma;
+    };
+    // An edit as it can be taken back: Add has no `before`, Delete no
+    // `after`.
+    struct Step {
+        std::optional<std::string> before;
+        std::optional<std::string> after;
     };
     struct DiskFingerprint {
         FileIdentity identity;
@@ -319,6 +352,16 @@ private:
     void notifyState();
     PackStatus fitsAfter(std::size_t removedIndex, std::string_view added) const;
     EditResult insert(std::string_view lemma);
+    void erase(std::size_t index);
+    // The index of the lemma spelled exactly as given, case included.
+    std::optional<std::size_t> indexOfSpelling(std::string_view lemma) const;
+    // Records a done edit as a step, dropping the steps that could be redone.
+    void recordStep(Step step);
+    // Forgets every step: the list was replaced as a whole.
+    void forgetSteps();
+    // Turns the list from one side of a step to the other.
+    UndoResult apply(const std::optional<std::string>& from, const std::optional<std::string>& to);
+    void followSteps();
 
     std::string m_path;
     LemmaList m_lemmata;
@@ -328,6 +371,11 @@ private:
     std::optional<DiskFingerprint> m_fingerprint;
     bool m_damaged = false;
     std::vector<LoggedEdit> m_editLog;
+    std::vector<Step> m_steps;
+    std::size_t m_stepsDone = 0;
+    // How many steps were done when the list was last the one on disk; none
+    // when no sequence of undos and redos leads back there.
+    std::optional<std::size_t> m_savedStep = 0;
     FolderLockWait m_lockWait;
     ConflictResolver m_resolveConflict;
     template <typename Fn>

@@ -601,5 +601,221 @@ TEST_F(DictionaryTest, ASourceThatFailsPartWayChangesNothing)
     EXPECT_EQ(readFile(path("W.OVD")), before);
 }
 
+// ---- Undo and redo ----
+
+using Lemmata = std::vector<std::string>;
+// One action on the document; true when it was done.
+using Action = std::function<bool(Dictionary&)>;
+
+Action addLemma(std::string lemma)
+{
+    return [lemma](Dictionary& d) { return static_cast<bool>(d.add(lemma)); };
+}
+
+Action modifyLemma(std::string from, std::string to)
+{
+    return [from, to](Dictionary& d) {
+        const std::ptrdiff_t index = d.lemmata().findExact(from);
+        return index >= 0 && static_cast<bool>(d.modify(static_cast<std::size_t>(index), to));
+    };
+}
+
+Action deleteLemma(std::string lemma)
+{
+    return [lemma](Dictionary& d) { return static_cast<bool>(d.removeExact(lemma)); };
+}
+
+const Action kUndo = [](Dictionary& d) { return static_cast<bool>(d.undo()); };
+const Action kRedo = [](Dictionary& d) { return static_cast<bool>(d.redo()); };
+const Action kSave = [](Dictionary& d) { return static_cast<bool>(d.save()); };
+
+// An action expected to do nothing.
+Action refused(Action action)
+{
+    return [action](Dictionary& d) { return !action(d); };
+}
+
+TEST_F(DictionaryTest, UndoAndRedoStepThroughTheEditsAndKnowWhenTheListIsTheSavedOne)
+{
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+        Lemmata list;
+        bool unsaved;
+        bool canUndo;
+        bool canRedo;
+    } cases[] = {
+        {"nothing to undo or redo", {refused(kUndo), refused(kRedo)}, {"apple", "pear"}, false, false, false},
+        {"add undone", {addLemma("fig"), kUndo}, {"apple", "pear"}, false, false, true},
+        {"add undone and redone", {addLemma("fig"), kUndo, kRedo}, {"apple", "fig", "pear"}, true, true, false},
+        {"modify undone", {modifyLemma("apple", "zebra"), kUndo}, {"apple", "pear"}, false, false, true},
+        {"modify redone", {modifyLemma("apple", "zebra"), kUndo, kRedo}, {"pear", "zebra"}, true, true, false},
+        {"delete undone", {deleteLemma("pear"), kUndo}, {"apple", "pear"}, false, false, true},
+        {"delete redone", {deleteLemma("pear"), kUndo, kRedo}, {"apple"}, true, true, false},
+        {"three edits undone one by one",
+         {addLemma("fig"), modifyLemma("apple", "apricot"), deleteLemma("pear"), kUndo, kUndo},
+         {"apple", "fig", "pear"},
+         true,
+         true,
+         true},
+        {"three edits undone and redone to the end",
+         {addLemma("fig"), modifyLemma("apple", "apricot"), deleteLemma("pear"), kUndo, kUndo, kUndo, refused(kUndo),
+          kRedo, kRedo, kRedo, refused(kRedo)},
+         {"apricot", "fig"},
+         true,
+         true,
+         false},
+        {"an edit undone by hand is no way back",
+         {addLemma("fig"), deleteLemma("fig")},
+         {"apple", "pear"},
+         true,
+         true,
+         false},
+        {"saved, then undone", {addLemma("fig"), kSave, kUndo}, {"apple", "pear"}, true, false, true},
+        {"saved, undone and redone to the saved list",
+         {addLemma("fig"), kSave, kUndo, kRedo},
+         {"apple", "fig", "pear"},
+         false,
+         true,
+         false},
+        {"saved twice, undone to the first save",
+         {addLemma("fig"), kSave, deleteLemma("pear"), kSave, kUndo},
+         {"apple", "fig", "pear"},
+         true,
+         true,
+         true},
+        {"a new edit drops what could be redone",
+         {addLemma("fig"), kUndo, addLemma("kiwi"), refused(kRedo)},
+         {"apple", "kiwi", "pear"},
+         true,
+         true,
+         false},
+        {"a new edit after undoing past the save leaves no way back to it",
+         {addLemma("fig"), kSave, kUndo, addLemma("kiwi"), kUndo},
+         {"apple", "pear"},
+         true,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDictionary("W.OVD", {"apple", "pear"});
+        Dictionary dictionary;
+        ASSERT_TRUE(load(dictionary, "W.OVD"));
+        for (std::size_t i = 0; i < c.actions.size(); ++i) {
+            ASSERT_TRUE(c.actions[i](dictionary)) << "action " << i;
+        }
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), c.list);
+        EXPECT_EQ(dictionary.modified(), c.unsaved);
+        EXPECT_EQ(dictionary.canUndo(), c.canUndo);
+        EXPECT_EQ(dictionary.canRedo(), c.canRedo);
+    }
+}
+
+TEST_F(DictionaryTest, UndoAndRedoTellTheObserversRowByRowAndWhereTheLemmaStands)
+{
+    struct Recorder : DictionaryObserver {
+        std::vector<std::string> events;
+        void lemmaAboutToBeInserted(std::size_t i) override { events.push_back("insert " + std::to_string(i)); }
+        void lemmaAboutToBeRemoved(std::size_t i) override { events.push_back("remove " + std::to_string(i)); }
+        void lemmataAboutToBeReplaced() override { events.emplace_back("reset"); }
+    };
+    const struct {
+        const char* name;
+        Action edit;
+        bool redo; // undone, then redone
+        UndoChange change;
+        std::size_t index;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"add undone", addLemma("fig"), false, UndoChange::Removed, 1, {"remove 1"}},
+        {"add redone", addLemma("fig"), true, UndoChange::Inserted, 1, {"insert 1"}},
+        {"delete undone", deleteLemma("apple"), false, UndoChange::Inserted, 0, {"insert 0"}},
+        {"delete redone", deleteLemma("apple"), true, UndoChange::Removed, 0, {"remove 0"}},
+        {"modify undone", modifyLemma("apple", "zebra"), false, UndoChange::Replaced, 0, {"remove 2", "insert 0"}},
+        {"modify redone", modifyLemma("apple", "zebra"), true, UndoChange::Replaced, 2, {"remove 0", "insert 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary dictionary;
+        ASSERT_TRUE(dictionary.loadText(path("W.OVD"), wordList({"apple", "pear", "quince"})));
+        ASSERT_TRUE(c.edit(dictionary));
+        if (c.redo) {
+            ASSERT_TRUE(dictionary.undo());
+        }
+        Recorder recorder;
+        dictionary.addObserver(&recorder);
+        const UndoResult result = c.redo ? dictionary.redo() : dictionary.undo();
+        dictionary.removeObserver(&recorder);
+        EXPECT_EQ(result.change, c.change);
+        EXPECT_EQ(result.index, c.index);
+        EXPECT_EQ(recorder.events, c.events);
+    }
+}
+
+TEST_F(DictionaryTest, ReplacingTheListAsAWholeForgetsTheStepsAndSavingKeepsThem)
+{
+    writeFile(path("source.txt"), "quince\n");
+    const struct {
+        const char* name;
+        Action run;
+        bool keepsSteps;
+    } cases[] = {
+        {"save", kSave, true},
+        {"load", [&](Dictionary& d) { return static_cast<bool>(load(d, "other.OVD")); }, false},
+        {"create over the file", [&](Dictionary& d) { return static_cast<bool>(d.create(path("W.OVD"))); }, false},
+        {"create another file", [&](Dictionary& d) { return static_cast<bool>(d.create(path("new.OVD"))); }, false},
+        {"merge", [](Dictionary& d) { return static_cast<bool>(d.merge("quince", MergeOptions{})); }, false},
+        {"merge cancelled over a file changed on disk",
+         [&](Dictionary& d) {
+             writeDictionary("W.OVD", {"grape"});
+             return d.merge("quince", MergeOptions{}).status == MergeStatus::Cancelled;
+         },
+         true},
+        {"save with the edits re-applied onto a file changed on disk",
+         [&](Dictionary& d) {
+             writeDictionary("W.OVD", {"grape"});
+             d.setConflictResolver([](DiskChange) { return ConflictAnswer::ApplyToCurrent; });
+             return static_cast<bool>(d.save());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDictionary("W.OVD", {"apple", "pear"});
+        writeDictionary("other.OVD", {"fig"});
+        Dictionary dictionary;
+        ASSERT_TRUE(load(dictionary, "W.OVD"));
+        ASSERT_TRUE(dictionary.add("kiwi"));
+        ASSERT_TRUE(dictionary.add("lime"));
+        ASSERT_TRUE(dictionary.undo());
+        ASSERT_TRUE(c.run(dictionary));
+        EXPECT_EQ(dictionary.canUndo(), c.keepsSteps);
+        EXPECT_EQ(dictionary.canRedo(), c.keepsSteps);
+    }
+}
+
+TEST_F(DictionaryTest, EditsUndoneAreNotReappliedOntoAFileChangedOnDisk)
+{
+    writeDictionary("W.OVD", {"apple", "pear", "quince"});
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    ASSERT_TRUE(dictionary.add("fig"));
+    ASSERT_TRUE(dictionary.undo());
+    ASSERT_TRUE(deleteLemma("pear")(dictionary));
+    ASSERT_TRUE(dictionary.undo());
+    ASSERT_TRUE(modifyLemma("quince", "quinoa")(dictionary));
+    ASSERT_TRUE(dictionary.undo());
+    ASSERT_TRUE(dictionary.redo());
+    writeDictionary("W.OVD", {"apple", "grape", "pear", "quince"});
+    dictionary.setConflictResolver([](DiskChange) { return ConflictAnswer::ApplyToCurrent; });
+
+    ASSERT_TRUE(dictionary.save());
+    const Lemmata expected{"apple", "grape", "pear", "quinoa"};
+    EXPECT_EQ(lemmataOfFile("W.OVD"), expected);
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), expected);
+    EXPECT_FALSE(dictionary.modified());
+}
+
 } // namespace
 } // namespace lexido::test

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -21,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -1179,6 +1183,206 @@ TEST_F(LexidoEditTest, ModalShowingEndsWhenTheWindowCloses)
     EXPECT_FALSE(edit.unsavedChanges());
     EXPECT_EQ(unpackedText(dictionary), std::optional<std::string>("apple\r\npear\r\n"));
     EXPECT_EQ(edit.Label2->text(), QStringLiteral("2 lemmata"));
+}
+
+// ---- Undo and redo ----
+
+struct KeyPress {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+const KeyPress kCtrlZ{Qt::Key_Z, Qt::ControlModifier};
+const KeyPress kCtrlShiftZ{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier};
+const KeyPress kCtrlY{Qt::Key_Y, Qt::ControlModifier};
+
+TEST_F(LexidoEditTest, UndoAndRedoKeysOnTheListStepThroughTheEditsAndSelectTheLemmaBroughtBack)
+{
+    const struct {
+        const char* name;
+        std::function<bool(Dictionary&)> edit;
+        std::vector<KeyPress> keys;
+        std::vector<std::string> after;
+        const char* selected;
+        const char* count; // Label2
+        bool unsaved;
+    } cases[] = {
+        {"add undone",
+         [](Dictionary& d) { return static_cast<bool>(d.add("date")); },
+         {kCtrlZ},
+         {"apple", "banana", "cherry"},
+         "(none)",
+         "3 lemmata",
+         false},
+        {"add redone by Ctrl+Shift+Z",
+         [](Dictionary& d) { return static_cast<bool>(d.add("date")); },
+         {kCtrlZ, kCtrlShiftZ},
+         {"apple", "banana", "cherry", "date"},
+         "date",
+         "4 lemmata",
+         true},
+        {"add redone by Ctrl+Y",
+         [](Dictionary& d) { return static_cast<bool>(d.add("date")); },
+         {kCtrlZ, kCtrlY},
+         {"apple", "banana", "cherry", "date"},
+         "date",
+         "4 lemmata",
+         true},
+        {"delete undone",
+         [](Dictionary& d) { return static_cast<bool>(d.removeExact("banana")); },
+         {kCtrlZ},
+         {"apple", "banana", "cherry"},
+         "banana",
+         "3 lemmata",
+         false},
+        {"delete redone",
+         [](Dictionary& d) { return static_cast<bool>(d.removeExact("banana")); },
+         {kCtrlZ, kCtrlY},
+         {"apple", "cherry"},
+         "(none)",
+         "2 lemmata",
+         true},
+        {"modify undone",
+         [](Dictionary& d) { return static_cast<bool>(d.modify(1, "zucchini")); },
+         {kCtrlZ},
+         {"apple", "banana", "cherry"},
+         "banana",
+         "before",
+         false},
+        {"modify redone",
+         [](Dictionary& d) { return static_cast<bool>(d.modify(1, "zucchini")); },
+         {kCtrlZ, kCtrlY},
+         {"apple", "cherry", "zucchini"},
+         "zucchini",
+         "before",
+         true},
+        {"nothing left to undo",
+         [](Dictionary& d) { return static_cast<bool>(d.add("date")); },
+         {kCtrlZ, kCtrlZ, kCtrlZ},
+         {"apple", "banana", "cherry"},
+         "(none)",
+         "3 lemmata",
+         false},
+    };
+    showActive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("apple\r\nbanana\r\ncherry\r\n");
+        setUnsaved(false);
+        ASSERT_TRUE(c.edit(edit.dictionary()));
+        edit.setSelectedIndex(-1);
+        edit.Label2->setText(QStringLiteral("before"));
+        edit.ListBox1->setFocus();
+        for (const KeyPress& key : c.keys)
+            QTest::keyClick(edit.ListBox1, key.key, key.modifiers);
+
+        EXPECT_EQ(lemmata(), c.after);
+        EXPECT_EQ(selectedLemma(), c.selected);
+        EXPECT_EQ(edit.Label2->text(), QString::fromLatin1(c.count));
+        EXPECT_EQ(edit.SaveButton->isEnabled(), c.unsaved);
+    }
+}
+
+TEST_F(LexidoEditTest, UndoKeysReachTheListFromTheButtonsButTheFinderKeepsItsOwnUndo)
+{
+    load("apple\r\n");
+    showActive();
+    ASSERT_TRUE(edit.dictionary().add("banana"));
+    ASSERT_TRUE(edit.dictionary().add("cherry"));
+    ASSERT_TRUE(edit.dictionary().add("date"));
+
+    edit.AddButton->setFocus();
+    QTest::keyClick(edit.AddButton, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(edit.AddButton, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "banana"})) << "many steps deep";
+
+    edit.Edit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit.Edit1, QStringLiteral("ch"));
+    for (const KeyPress& key : {kCtrlShiftZ, kCtrlY, kCtrlZ})
+        QTest::keyClick(edit.Edit1, key.key, key.modifiers);
+    EXPECT_EQ(edit.Edit1->text(), QString()) << "the finder's typing undone";
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "banana"})) << "the list untouched";
+    EXPECT_TRUE(edit.dictionary().canRedo());
+}
+
+TEST_F(LexidoEditTest, UndoBringsTheRestoredLemmaIntoView)
+{
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text.append("w").append(std::to_string(10000 + i)).append("\r\n");
+    load(text);
+    edit.show();
+    ASSERT_TRUE(edit.dictionary().removeExact("w10400"));
+    edit.ListBox1->scrollToTop();
+    edit.UndoClick();
+    ASSERT_EQ(selectedLemma(), "w10400");
+    const QRect item = edit.ListBox1->visualRect(edit.ListBox1->model()->index(400, 0));
+    EXPECT_TRUE(edit.ListBox1->viewport()->rect().contains(item));
+}
+
+TEST_F(LexidoEditTest, UndoneToTheSavedListTheEditorClosesWithoutAskingAndKeepsTheSteps)
+{
+    load("apple\r\n");
+    setUnsaved(false);
+    showActive();
+    ASSERT_TRUE(edit.dictionary().add("banana"));
+    QTest::keyClick(edit.ListBox1, Qt::Key_Z, Qt::ControlModifier);
+    edit.close();
+    EXPECT_FALSE(edit.isVisible());
+    EXPECT_TRUE(script.shown().empty()) << "nothing unsaved, nothing asked";
+
+    showActive();
+    edit.ListBox1->setFocus();
+    QTest::keyClick(edit.ListBox1, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "banana"}));
+    EXPECT_TRUE(edit.SaveButton->isEnabled());
+}
+
+TEST_F(LexidoEditTest, ListContextMenuOffersUndoAndRedoWhenThereIsAStep)
+{
+    const struct {
+        const char* name;
+        int adds;
+        int undos;
+        bool undo;
+        bool redo;
+    } cases[] = {
+        {"no edit", 0, 0, false, false},
+        {"an edit", 1, 0, true, false},
+        {"an edit undone", 1, 1, false, true},
+        {"two edits, one undone", 2, 1, true, true},
+    };
+    showActive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("apple\r\n");
+        for (int i = 0; i < c.adds; ++i) {
+            ASSERT_TRUE(edit.dictionary().add(i == 0 ? "banana" : "cherry"));
+        }
+        for (int i = 0; i < c.undos; ++i) {
+            ASSERT_TRUE(edit.dictionary().undo());
+        }
+
+        // A right click on the list, as the view receives it.
+        const QPoint at(5, 5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, edit.ListBox1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(edit.ListBox1->viewport(), &click);
+        ASSERT_TRUE(edit.ListMenu->isVisible());
+        EXPECT_EQ(edit.ListMenu->actions(), (QList<QAction*>{edit.UndoItem, edit.RedoItem}));
+        EXPECT_EQ(edit.UndoItem->text(), QStringLiteral("&Undo"));
+        EXPECT_EQ(edit.RedoItem->text(), QStringLiteral("&Redo"));
+        EXPECT_EQ(edit.UndoItem->isEnabled(), c.undo);
+        EXPECT_EQ(edit.RedoItem->isEnabled(), c.redo);
+        edit.ListMenu->hide();
+    }
+
+    // Chosen from the menu, each takes its step.
+    load("apple\r\n");
+    ASSERT_TRUE(edit.dictionary().add("banana"));
+    edit.UndoItem->trigger();
+    EXPECT_EQ(lemmata(), std::vector<std::string>{"apple"});
+    edit.RedoItem->trigger();
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "banana"}));
+    EXPECT_EQ(selectedLemma(), "banana");
 }
 
 } // namespace
