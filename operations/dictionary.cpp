@@ -631,6 +631,9 @@ EditResult Dictionary::addAll(const std::vector<std::string>& lemmata)
     m_lemmata.setText(text);
     tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     setModified(true);
+    // A whole import is no step of the editor's undo: the way back over it
+    // is the previous version of the file.
+    forgetSteps();
     return result;
 }
 
