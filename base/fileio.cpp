@@ -695,6 +695,61 @@ IoResult renameNoReplaceWithoutFlag(const std::string& from, const std::string& 
 
 } // namespace detail
 
+IoResult linkOrCopyFile(const std::string& from, const std::string& to)
+{
+    std::string source = from;
+    if (const IoResult resolved = resolveLinks(source); !resolved)
+        return resolved;
+    if (currentOps().link(source.c_str(), to.c_str()) == 0)
+        return {};
+    const int error = errno;
+    // Refused by the filesystem (no hard links, too many of them, another
+    // mount) rather than by the names: a copy does instead.
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK && error != EXDEV)
+        return failure(error);
+    return copyFile(source, to, ExistingTarget::Keep);
+}
+
+IoResult makeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {};
+    const int error = errno;
+    struct stat info;
+    if (error == EEXIST && ::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? IoResult{} : failure(ENOTDIR);
+    return failure(error);
+}
+
+IoResult removeFolder(const std::string& path)
+{
+    if (::rmdir(path.c_str()) != 0)
+        return failure(errno == EEXIST ? ENOTEMPTY : errno);
+    return {};
+}
+
+IoResult folderEntries(const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return lastCallFailed();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        names.clear();
+        return failure(error);
+    }
+    return {};
+}
+
 IoResult createNewFile(const std::string& path)
 {
     const FileOps& ops = currentOps();
@@ -724,17 +779,6 @@ IoResult fileExists(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return lastCallFailed();
     return S_ISDIR(info.st_mode) ? failure(EISDIR) : IoResult{};
-}
-
-IoResult createFolder(const std::string& path)
-{
-    if (::mkdir(path.c_str(), 0777) == 0)
-        return {};
-    const IoResult failed = lastCallFailed();
-    struct stat info;
-    if (failed.error == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return {};
-    return failed;
 }
 
 IoResult currentFolder(std::string& out)

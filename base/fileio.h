@@ -1,10 +1,10 @@
 #pragma once
 
 // The program's one seam to the operating system for files: reading and
-// writing, copy, rename without replacing, delete, existence, identity, the
-// current folder and the system's error texts. Every operation returns an
-// IoResult with the errno value of the failing call; nothing is left in errno
-// for a later reader.
+// writing, copy, hard links, rename without replacing, delete, existence,
+// identity, folders (create, remove, list), the current folder and the
+// system's error texts. Every operation returns an IoResult with the errno
+// value of the failing call; nothing is left in errno for a later reader.
 //
 // The system calls go through a small table that tests can replace (FileOps),
 // so a full disk, a failing fsync, a refused rename or delete can be shown
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace lexido {
 
@@ -168,14 +169,25 @@ IoResult createNewFile(const std::string& path);
 // bit (EPERM) is reported as the refused access it is (EACCES).
 IoResult deleteFile(const std::string& path);
 
+// Gives the file at `from` (links followed) the second name `to`: a hard link
+// where the filesystem allows one, else a copy made as copyFile makes it.
+// Never replaces anything that bears the name `to`: EEXIST.
+IoResult linkOrCopyFile(const std::string& from, const std::string& to);
+
+// Creates the folder `path` (permission bits 0777 less the umask); success
+// also when a folder bears the name already, ENOTDIR when something else does.
+IoResult makeFolder(const std::string& path);
+
+// Removes the folder `path`, which must be empty (else ENOTEMPTY).
+IoResult removeFolder(const std::string& path);
+
+// The names in the folder `path`, "." and ".." left out, in no particular
+// order (replacing the content of `names`; empty on failure).
+IoResult folderEntries(const std::string& path, std::vector<std::string>& names);
+
 // Success when a file (not a folder) exists at the path (links followed):
 // else ENOENT, EISDIR for a folder, or the error of the look-up.
 IoResult fileExists(const std::string& path);
-
-// Creates a folder (permissions from the umask); success also when a folder
-// (or a link to one) is there already, EEXIST when something else bears the
-// name.
-IoResult createFolder(const std::string& path);
 
 // The process's current folder, and changing it.
 IoResult currentFolder(std::string& out);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "base/messages.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
+#include "operations/history.h"
 #include "operations/ignoredwords.h"
 #include "operations/lemmalist.h"
 #include "operations/merge.h"
@@ -240,6 +242,14 @@ void applyToCurrentContent(Dictionary& dictionary)
     });
 }
 
+// A write goes on when the version it replaces cannot be kept; the user
+// hears of it.
+void warnVersionNotKept(const std::string& path, const IoResult& kept)
+{
+    if (!kept)
+        printError(versionNotKeptText(path, kept.error));
+}
+
 // ---- pack ----
 
 // Reading TEXT_FILE goes block by block: it stops at the first NUL, which ends
@@ -273,6 +283,7 @@ int runPack(const Invocation& in)
     const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
     if (!lock)
         return kExitFailure;
+    warnVersionNotKept(dictPath, keepVersion(dictPath));
     return saveDictionary(dictPath, text) ? kExitOk : kExitFailure;
 }
 
@@ -422,7 +433,9 @@ int editDictionary(const Invocation& in, LemmaEdit edit)
     }
     if (refused)
         return fail("nothing written; " + path + " is unchanged");
-    if (const SaveResult saved = dictionary.save(); !saved)
+    const SaveResult saved = dictionary.save();
+    warnVersionNotKept(path, dictionary.keptVersion());
+    if (!saved)
         return fail(describeSaveFailure(saved, path));
     printOut(lemmataCountText(dictionary.lemmata().count()) + "\n");
     return kExitOk;
@@ -471,6 +484,7 @@ int runMerge(const Invocation& in)
         progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
     const MergeResult merged = dictionary.merge(source, options, progress);
     bar.finish();
+    warnVersionNotKept(dictPath, dictionary.keptVersion());
 
     switch (merged.status) {
     case MergeStatus::Merged:
@@ -677,6 +691,45 @@ int runCheck(const Invocation& in)
 constexpr std::string_view kVerbose = "--verbose";
 constexpr std::array<std::string_view, 5> kImportOptions = {kFormat, kEncoding, kVerbose, kWait, kForce};
 constexpr std::array<std::string_view, 3> kExportOptions = {kFormat, kLang, kEncoding};
+// ---- history, restore ----
+
+constexpr std::string_view kClear = "--clear";
+constexpr std::array<std::string_view, 2> kHistoryOptions = {kClear, kWait};
+
+// "YYYY-MM-DD HH:MM:SS" in local time.
+std::string localTimeText(std::int64_t time)
+{
+    const auto seconds = static_cast<std::time_t>(time);
+    std::tm tm{};
+    ::localtime_r(&seconds, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+int runHistory(const Invocation& in)
+{
+    const std::string& path = in.args[0];
+    if (in.flag(kClear)) {
+        const std::optional<FolderLock> lock = lockFolderOf(path, in);
+        if (!lock)
+            return kExitFailure;
+        if (const IoResult cleared = clearHistory(path); !cleared)
+            return failFile(historyFolder(path), cleared.error);
+        return kExitOk;
+    }
+    std::vector<DictionaryVersion> versions;
+    if (const IoResult listed = listVersions(path, versions); !listed)
+        return failFile(historyFolder(path), listed.error);
+    std::string lines;
+    for (const DictionaryVersion& version : versions) {
+        const std::optional<std::size_t> count = versionLemmaCount(version.path);
+        lines += std::to_string(version.number) + "\t" + localTimeText(version.replacedAt) + "\t" +
+                 (count ? lemmataCountText(*count) : std::string("unreadable")) + "\n";
+    }
+    printOut(lines);
+    return kExitOk;
+}
 
 const Command* findCommand(std::string_view name);
 int usageError(std::string_view problem, const Command* command);
@@ -821,13 +874,37 @@ int runExport(const Invocation& in)
     return kExitOk;
 }
 
+int runRestore(const Invocation& in)
+{
+    const std::string& path = in.args[0];
+    std::size_t number = 1;
+    if (in.args.size() > 1) {
+        const std::string& given = in.args[1];
+        if (given.empty() || given.size() > 9 || given.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(given) == 0)
+            return usageError("'" + given + "' is not a version number (1 is the newest; see history)",
+                              findCommand("restore"));
+        number = std::stoul(given);
+    }
+    const std::optional<FolderLock> lock = lockFolderOf(path, in);
+    if (!lock)
+        return kExitFailure;
+    const RestoreResult restored = restoreVersion(path, number);
+    warnVersionNotKept(path, restored.kept);
+    if (!restored)
+        return fail(describeRestoreFailure(restored, path, number));
+    if (const std::optional<std::size_t> count = versionLemmaCount(path))
+        printOut(lemmataCountText(*count) + "\n");
+    return kExitOk;
+}
+
 // ---- The table of commands ----
 
 // The help texts below name the format's limits.
 static_assert(kMaxTextLength == 499999 && kMaxDistinctBytes == 254 && kMaxTypedLemmaLength == 255);
 
 // clang-format off
-const std::array<Command, 12> kCommands = {{
+const std::array<Command, 14> kCommands = {{
     {"pack", "TEXT_FILE DICT_FILE [--wait SECONDS]", "pack a text file into a dictionary file as it is",
      "Packs the bytes of TEXT_FILE, up to its first NUL byte, into DICT_FILE exactly\n"
      "as they are: nothing is sorted, converted or checked. DICT_FILE is replaced\n"
@@ -1006,6 +1083,30 @@ const std::array<Command, 12> kCommands = {{
      "with apostrophes between them (Aspell rejects a whole list for one such word)\n"
      "is left out and listed on stderr.\n",
      2, 2, kExportOptions, runExport},
+    {"history", "DICT_FILE [--clear] [--wait SECONDS]", "list or clear the kept versions of a dictionary",
+     "Lists the versions of DICT_FILE that Lexido and lexido-cli kept before they\n"
+     "replaced or deleted it, newest first, one a line:\n"
+     "\n"
+     "  N<TAB>YYYY-MM-DD HH:MM:SS<TAB>COUNT lemmata\n"
+     "\n"
+     "N is the number restore takes, the time (local) when that version was\n"
+     "replaced. The last 10 versions of every dictionary are kept, in the hidden\n"
+     "folder .lexido/NAME/history/ beside it; DICT_FILE need not exist any more.\n"
+     "\n"
+     "  --clear          remove the kept versions of DICT_FILE\n"
+     "  --wait SECONDS   with --clear: wait at most this long (default 10) while\n"
+     "                   another Lexido program writes in the same folder\n",
+     1, 1, kHistoryOptions, runHistory},
+    {"restore", "DICT_FILE [N] [--wait SECONDS]", "put a kept version of a dictionary back",
+     "Puts version N (default 1, the newest; see history) of DICT_FILE back, byte\n"
+     "for byte, and prints its number of lemmata. DICT_FILE is replaced whole or\n"
+     "not at all; the file it replaces is first kept as the newest version, so a\n"
+     "restore can be undone the same way. A deleted dictionary is restored by its\n"
+     "path.\n"
+     "\n"
+     "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
+     "                   program writes in the same folder; then nothing is written\n",
+     1, 2, kWriterOptions, runRestore},
 }};
 // clang-format on
 

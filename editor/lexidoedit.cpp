@@ -304,6 +304,7 @@ bool TLexidoEdit::SaveButtonClick()
         warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(m_dictionary.path())))));
         return false;
     }
+    reportVersionNotKept(m_dictionary.path(), m_dictionary.keptVersion());
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
+#include <set>
 #include <utility>
 
 #include "helpers/display.h"
+#include "operations/history.h"
 #include "platform/dialogs.h"
 
 namespace lexido {
@@ -102,6 +104,18 @@ ConflictAnswer askAboutDiskChange(QWidget* owner, DiskChange change, const QStri
     default:
         return ConflictAnswer::Cancel;
     }
+}
+
+void reportVersionNotKept(const std::string& path, const IoResult& kept)
+{
+    // Every later write of the same dictionary would most likely fail the
+    // same way: once is enough.
+    static std::set<std::string> told;
+    if (kept || !told.insert(path).second)
+        return;
+    const QString shown = displayPath(path);
+    const QString name = shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1);
+    platform::ShowMessage(QString::fromStdString(versionNotKeptText(toUtf8(name), kept.error)));
 }
 
 } // namespace lexido

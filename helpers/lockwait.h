@@ -1,7 +1,8 @@
 #pragma once
 
-// How the windows wait for a folder's lock that another program holds, and
-// how they ask about a dictionary that another program changed.
+// How the windows wait for a folder's lock that another program holds, how
+// they ask about a dictionary that another program changed, and how they tell
+// of a replaced version that could not be kept.
 
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/folderlock.h"
 #include "helpers/busy.h"
 #include "operations/dictionary.h"
@@ -51,5 +53,11 @@ bool takeFolderLock(FolderLock& lock, const std::string& path, QWidget* owner);
 // loaded (Yes/No/Cancel; Yes/No for a deleted file; No/Cancel for one that no
 // longer reads), captioned with the application's title.
 ConflictAnswer askAboutDiskChange(QWidget* owner, DiskChange change, const QString& shownName);
+
+// Tells the user, in a plain message box, that the version of the
+// dictionary at `path` that a write replaced could not be kept ("The previous
+// version of NAME could not be kept: REASON"): once per run and dictionary.
+// Nothing when `kept` is a success.
+void reportVersionNotKept(const std::string& path, const IoResult& kept);
 
 } // namespace lexido

@@ -10,6 +10,7 @@
 #include "base/cp1252.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "operations/history.h"
 
 namespace lexido {
 
@@ -395,6 +396,7 @@ bool Dictionary::applyEditsToCurrent()
 PackResult Dictionary::writeList()
 {
     PackResult result;
+    m_keptVersion = {};
     const std::string text = m_lemmata.text();
     result.status = checkPackable(text);
     if (result.status != PackStatus::Ok)
@@ -402,6 +404,9 @@ PackResult Dictionary::writeList()
     thread_local std::vector<std::uint8_t> packed;
     packed.clear();
     encodePackedText(text, packed);
+    // The file about to be replaced stays in the history; the write goes on
+    // when it cannot.
+    m_keptVersion = keepVersion(m_path);
     if (const IoResult written = writeFileAtomically(m_path, packed.data(), packed.size()); !written) {
         result.status = PackStatus::WriteFailed;
         result.error = written.error;
@@ -467,6 +472,8 @@ PackResult Dictionary::create(const std::string& path, CreateMode mode)
         result.error = lock.error();
         return result;
     }
+    // A file that an empty one replaces stays in the history.
+    m_keptVersion = mode == CreateMode::ReplaceExisting ? keepVersion(path) : IoResult{};
     result = createEmptyDictionary(path, mode);
     if (!result)
         return result;

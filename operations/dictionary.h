@@ -262,6 +262,11 @@ public:
     void setLockWait(const FolderLockWait& wait) { m_lockWait = wait; }
     void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
 
+    // How keeping the version that the last write replaced went (see
+    // operations/history.h): success also when there was nothing to keep. A
+    // write goes on when its version cannot be kept.
+    const IoResult& keptVersion() const { return m_keptVersion; }
+
     // What became of the file on disk since it was loaded or written.
     DiskChange diskChange() const;
     // Whether the list holds the file at `path` whole: the condition for
@@ -376,6 +381,7 @@ private:
     // How many steps were done when the list was last the one on disk; none
     // when no sequence of undos and redos leads back there.
     std::optional<std::size_t> m_savedStep = 0;
+    IoResult m_keptVersion;
     FolderLockWait m_lockWait;
     ConflictResolver m_resolveConflict;
     template <typename Fn>

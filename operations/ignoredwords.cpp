@@ -18,14 +18,6 @@ std::string sortKey(std::string_view word)
 
 } // namespace
 
-std::string dictionaryDataFolder(const std::string& dictionaryPath)
-{
-    const std::size_t slash = dictionaryPath.rfind('/');
-    if (slash == std::string::npos)
-        return ".lexido/" + dictionaryPath;
-    return dictionaryPath.substr(0, slash + 1) + ".lexido/" + dictionaryPath.substr(slash + 1);
-}
-
 std::string ignoredWordsPath(const std::string& dictionaryPath)
 {
     return dictionaryDataFolder(dictionaryPath) + "/ignored";
@@ -95,9 +87,9 @@ IoResult addIgnoredWords(const std::string& dictionaryPath, const std::vector<st
         return {};
     const std::string folder = dictionaryDataFolder(dictionaryPath);
     const std::size_t slash = folder.rfind('/');
-    if (const IoResult made = createFolder(folder.substr(0, slash)); !made)
+    if (const IoResult made = makeFolder(folder.substr(0, slash)); !made)
         return made;
-    if (const IoResult made = createFolder(folder); !made)
+    if (const IoResult made = makeFolder(folder); !made)
         return made;
     const std::string text = ignored.text();
     return writeFileAtomically(ignoredWordsPath(dictionaryPath), text.data(), text.size());

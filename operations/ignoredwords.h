@@ -13,12 +13,9 @@
 
 #include "base/fileio.h"
 #include "base/folderlock.h"
+#include "operations/history.h"
 
 namespace lexido {
-
-// FOLDER/.lexido/NAME for the dictionary FOLDER/NAME: where what belongs to
-// one dictionary is kept.
-std::string dictionaryDataFolder(const std::string& dictionaryPath);
 
 // FOLDER/.lexido/NAME/ignored.
 std::string ignoredWordsPath(const std::string& dictionaryPath);

@@ -15,6 +15,7 @@
 #include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "operations/dictionary.h"
+#include "operations/history.h"
 #include "platform/dialogs.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
@@ -80,6 +81,8 @@ void TForm1::NewFileClick()
         platform::MessageBox(this,
                              QString::fromStdString(describeCreateFailure(created, toUtf8(displayPath(path)), existed)),
                              QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
+    } else {
+        reportVersionNotKept(path, m_lexidoEdit->dictionary().keptVersion());
     }
     FileListBox1->refresh();
 }
@@ -98,8 +101,14 @@ void TForm1::DeleteFileClick()
     FolderLock lock;
     if (AskConfirm(QStringLiteral("Delete dictionary file\n\"%1\"\n(no undo!)").arg(name), this) &&
         takeFolderLock(lock, path, this)) {
+        // The file stays in the history, from where it can be restored; it is
+        // deleted even when it cannot stay there.
+        const IoResult kept = keepVersion(path);
         const int error = deleteFile(path).error;
-        if (error == ENOENT)
+        lock.release();
+        if (error == 0)
+            reportVersionNotKept(path, kept);
+        else if (error == ENOENT)
             platform::ShowMessage(QStringLiteral("No such file or directory"));
         else if (error == EACCES)
             platform::ShowMessage(QStringLiteral("Permission denied"));
@@ -171,9 +180,17 @@ void TForm1::RenameFileClick()
         FolderLock fromLock;
         FolderLock toLock;
         if (newBytes != oldBytes && takeFolderLock(fromLock, from, this) && takeFolderLock(toLock, to, this)) {
-            if (const IoResult renamed = renameNoReplace(from, to); !renamed)
+            if (const IoResult renamed = renameNoReplace(from, to); !renamed) {
                 reportFailure(this, QStringLiteral("Cannot rename \"%1\" to \"%2\".").arg(oldName, answer),
                               renamed.error);
+            } else if (const IoResult moved = moveDictionaryData(from, to); !moved) {
+                // The kept versions go along with the file where they can.
+                reportFailure(this,
+                              QStringLiteral("\"%1\" was renamed to \"%2\", but its previous versions stay under "
+                                             "the old name.")
+                                  .arg(oldName, answer),
+                              moved.error);
+            }
         }
     }
     FileListBox1->refresh();

@@ -150,6 +150,7 @@ void TForm1::ExtendFileClick()
     switch (merged.status) {
     case MergeStatus::Merged:
         setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
+        reportVersionNotKept(dictionary.path(), dictionary.keptVersion());
         break;
     case MergeStatus::NotLoadedWhole:
         refuseNotLoaded(QStringLiteral("nothing can be merged into it"));

@@ -27,6 +27,7 @@
 
 #include "base/folderlock.h"
 #include "codec/packedfile.h"
+#include "operations/history.h"
 #include "operations/lemmalist.h"
 #include "tests/testsupport.h"
 
@@ -133,7 +134,7 @@ std::vector<std::string> debrisIn(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : listFolder(folder))
-        if (name.starts_with(".lexido") && name != kFolderLockName)
+        if (name.starts_with(".lexido") && name != kFolderLockName && name != kDataFolderName)
             found.push_back(name);
     return found;
 }

@@ -1,6 +1,7 @@
 // lexido-cli as its users see it: each test runs the built program in a
 // temporary folder and looks at its exit status, its output and the files.
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -112,7 +114,8 @@ TEST_F(CliTest, UsageErrorsExitWithStatusTwoAndAUsageHint)
 
 TEST_F(CliTest, EveryCommandHasItsOwnHelp)
 {
-    for (const char* command : {"pack", "unpack", "list", "create", "add", "delete", "merge", "split", "check"}) {
+    for (const char* command : {"pack", "unpack", "list", "create", "add", "delete", "merge", "split", "check",
+                                "import", "export", "new-words", "history", "restore"}) {
         const std::string usage = std::string("Usage: lexido-cli ") + command + " ";
         for (const auto& args : {std::vector<std::string>{"help", command}, {command, "--help"}, {command, "-h"}}) {
             const RunResult result = run(args);
@@ -956,6 +959,96 @@ TEST_F(CliTest, NewWordsFailsOnAMissingFileAndHasItsHelp)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: lexido-cli new-words DICT_FILE SOURCE [--ignore-proper-nouns] [--words-only]", 0),
               0u);
+}
+
+// ---- Kept versions ----
+
+TEST_F(CliTest, EveryWriterKeepsTheFileItReplaces)
+{
+    writeFile(path("words.txt"), "delta\n");
+    writeFile(path("text.raw"), "alpha\r\nbeta\r\n");
+    makeDictionary("W.OVD", "alpha\r\n");
+    const std::vector<std::vector<std::string>> writers = {
+        {"add", "W.OVD", "beta"},      {"delete", "W.OVD", "beta"}, {"merge", "W.OVD", "words.txt"},
+        {"pack", "text.raw", "W.OVD"}, {"restore", "W.OVD", "2"},
+    };
+    std::size_t kept = 0;
+    for (const auto& args : writers) {
+        SCOPED_TRACE(args[0]);
+        const std::string before = readFile(path("W.OVD"));
+        const RunResult written = run(args);
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(written.err, "");
+        ++kept;
+        const std::vector<std::string> versions = listFolder(path(".lexido/W.OVD/history"));
+        ASSERT_EQ(versions.size(), kept);
+        // Names sort by time; within a second by their serial number.
+        const RunResult history = run({"history", "W.OVD"});
+        ASSERT_EQ(history.status, 0) << history.err;
+        EXPECT_EQ(history.out.substr(0, 2), "1\t");
+        EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), static_cast<std::ptrdiff_t>(kept));
+    }
+    // The file list never shows them: a hidden folder beside the dictionaries.
+    EXPECT_EQ(listFolder(m_dir.path()),
+              (std::vector<std::string>{".lexido", ".lexido.lock", "W.OVD", "text.raw", "wordlist.raw", "words.txt"}));
+}
+
+TEST_F(CliTest, HistoryListsTheVersionsNewestFirstAndClearRemovesThem)
+{
+    makeDictionary("W.OVD", "alpha\r\n");
+    ASSERT_EQ(run({"add", "W.OVD", "beta"}).status, 0);
+    ASSERT_EQ(run({"add", "W.OVD", "gamma"}).status, 0);
+    const RunResult history = run({"history", "W.OVD"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
+    EXPECT_TRUE(std::regex_match(history.out, std::regex("1\t" + stamp + "\t2 lemmata\n2\t" + stamp + "\t1 lemmata\n")))
+        << history.out;
+
+    const RunResult cleared = run({"history", "W.OVD", "--clear"});
+    EXPECT_EQ(cleared.status, 0) << cleared.err;
+    EXPECT_FALSE(fileExists(path(".lexido")));
+    const RunResult none = run({"history", "W.OVD"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST_F(CliTest, RestorePutsAVersionBackAlsoOfADeletedDictionary)
+{
+    makeDictionary("W.OVD", "alpha\r\n");
+    const std::string first = readFile(path("W.OVD"));
+    ASSERT_EQ(run({"add", "W.OVD", "beta"}).status, 0);
+    const std::string second = readFile(path("W.OVD"));
+
+    const RunResult restored = run({"restore", "W.OVD"});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "1 lemmata\n");
+    EXPECT_EQ(readFile(path("W.OVD")), first);
+    // What the restore replaced is the newest version now.
+    ASSERT_EQ(run({"restore", "W.OVD", "1"}).status, 0);
+    EXPECT_EQ(readFile(path("W.OVD")), second);
+
+    ASSERT_EQ(::unlink(path("W.OVD").c_str()), 0);
+    ASSERT_EQ(run({"restore", "W.OVD", "2"}).status, 0);
+    EXPECT_EQ(readFile(path("W.OVD")), second);
+
+    const RunResult missing = run({"restore", "W.OVD", "9"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lexido-cli: No version 9 of W.OVD is kept; nothing was restored.\n");
+    for (const char* notANumber : {"0", "x", "-1"}) {
+        const RunResult refused = run({"restore", "W.OVD", "--", notANumber});
+        EXPECT_EQ(refused.status, 2) << notANumber;
+    }
+    EXPECT_EQ(readFile(path("W.OVD")), second);
+}
+
+TEST_F(CliTest, AVersionThatCannotBeKeptIsWarnedOfAndTheWriteStillHappens)
+{
+    makeDictionary("W.OVD", "alpha\r\n");
+    writeFile(path(".lexido"), "not a folder");
+    const RunResult added = run({"add", "W.OVD", "beta"});
+    EXPECT_EQ(added.status, 0);
+    EXPECT_EQ(added.err, "lexido-cli: The previous version of W.OVD could not be kept: Not a directory\n");
+    EXPECT_EQ(run({"list", "W.OVD"}).out, "alpha\nbeta\n");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "base/folderlock.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
+#include "operations/history.h"
 #include "testsupport.h"
 
 namespace lexido::test {
@@ -155,7 +156,10 @@ TEST_F(ConflictTest, ADeletedOrUnreadableFileIsWrittenOnlyWhenReplaced)
             }
             EXPECT_TRUE(m_dictionary.modified());
         }
-        EXPECT_EQ(listFolder(m_dir.path()).size(), fileExists(m_path) ? 2u : 1u) << "the file and the lock file only";
+        // A replaced file stays among the kept versions, in the hidden data folder.
+        std::vector<std::string> names = listFolder(m_dir.path());
+        std::erase(names, std::string(kDataFolderName));
+        EXPECT_EQ(names.size(), fileExists(m_path) ? 2u : 1u) << "the file and the lock file only";
     }
 }
 

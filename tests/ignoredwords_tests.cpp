@@ -32,7 +32,7 @@ TEST(IgnoredWordsPath, LiesInTheDictionarysOwnFolderBesideIt)
     const Case cases[] = {
         {"/d/EN.OVD", "/d/.lexido/EN.OVD/ignored"},
         {"rel/sub/It.ovd", "rel/sub/.lexido/It.ovd/ignored"},
-        {"Bare.OVD", ".lexido/Bare.OVD/ignored"},
+        {"Bare.OVD", "./.lexido/Bare.OVD/ignored"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ignoredWordsPath(c.dictionary), c.ignored) << c.dictionary;
@@ -64,8 +64,8 @@ TEST_F(IgnoredWordsTest, WordsAreAddedToTheFileAndReadBackWithCaseIgnored)
 TEST_F(IgnoredWordsTest, AFileWrittenByHandIsReadWithAnyLineBreaksAndBlankLines)
 {
     const std::string dict = m_dir.file("EN.OVD");
-    ASSERT_TRUE(createFolder(m_dir.file(".lexido")));
-    ASSERT_TRUE(createFolder(m_dir.file(".lexido/EN.OVD")));
+    ASSERT_TRUE(makeFolder(m_dir.file(".lexido")));
+    ASSERT_TRUE(makeFolder(m_dir.file(".lexido/EN.OVD")));
     writeFile(ignoredWordsPath(dict), "one\ntwo\r\n\r\nthree\rONE");
     IgnoredWords read;
     ASSERT_TRUE(readIgnoredWords(dict, read));

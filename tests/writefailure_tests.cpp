@@ -26,6 +26,7 @@
 #include "base/fileio.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
+#include "operations/history.h"
 #include "testsupport.h"
 
 namespace lexido::test {
@@ -185,7 +186,7 @@ std::vector<std::string> debrisIn(const std::string& folder)
 {
     std::vector<std::string> found;
     for (const std::string& name : listFolder(folder))
-        if (name.starts_with(".lexido") && name != kFolderLockName)
+        if (name.starts_with(".lexido") && name != kFolderLockName && name != kDataFolderName)
             found.push_back(name);
     return found;
 }
@@ -447,6 +448,7 @@ TEST_P(WriterEnded, BeforeAnyCallLeavesTheOldFileOrTheWholeNewOne)
         std::vector<std::string> left = listFolder(dir.path());
         std::erase(left, "src.OVD");
         std::erase(left, kFolderLockName);
+        std::erase(left, kDataFolderName);
         EXPECT_EQ(left, std::vector<std::string>{"d.OVD"});
     }
 }

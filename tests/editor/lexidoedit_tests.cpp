@@ -698,7 +698,8 @@ TEST_F(LexidoEditTest, FailedSaveSaysWhyKeepsTheFlagAndTheFile)
     }
     EXPECT_TRUE(edit.unsavedChanges());
     EXPECT_EQ(test::readFile(dictionary), before);
-    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{".lexido.lock", "WORDS.OVD"}))
+    // The version kept before the write stays in the hidden data folder.
+    EXPECT_EQ(test::listFolder(dir.path()), (std::vector<std::string>{".lexido", ".lexido.lock", "WORDS.OVD"}))
         << "no temporary file left";
     ASSERT_EQ(script.shown().size(), 1u);
     PackResult failed;

@@ -14,6 +14,7 @@
 #include "base/folderlock.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
+#include "operations/history.h"
 #include "shell/controls.h"
 #include "shellfixture.h"
 
@@ -560,6 +561,70 @@ TEST_F(FileCommandUnderLock, WaitsThenSaysSoAndChangesNothing)
         EXPECT_TRUE(m_form->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
+}
+
+// ---- Kept versions ----
+
+using KeptVersions = ShellTest;
+
+TEST_F(KeptVersions, DeleteKeepsTheDictionaryForARestoreAndTheListShowsNothingOfIt)
+{
+    writeDictionary("x.OVD", {"a"});
+    const std::string bytes = readFile(file("x.OVD"));
+    makeForm();
+    selectWithoutLoading("x.OVD");
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    EXPECT_FALSE(fileExists(file("x.OVD")));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(deletedDictionaries(m_dir.path()), std::vector<std::string>{"x.OVD"});
+    ASSERT_TRUE(restoreVersion(file("x.OVD"), 1));
+    EXPECT_EQ(readFile(file("x.OVD")), bytes);
+}
+
+TEST_F(KeptVersions, RenameTakesTheVersionsAlong)
+{
+    writeDictionary("old.OVD", {"a"});
+    const std::string bytes = readFile(file("old.OVD"));
+    ASSERT_TRUE(keepVersion(file("old.OVD")));
+    makeForm();
+    selectWithoutLoading("old.OVD");
+    m_script->answerInput(QStringLiteral("new.OVD"));
+    m_form->RenameFileClick();
+    EXPECT_EQ(listed(), QStringList({"new.OVD"}));
+    EXPECT_FALSE(fileExists(file(".lexido/old.OVD")));
+    std::vector<DictionaryVersion> versions;
+    ASSERT_TRUE(listVersions(file("new.OVD"), versions));
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(readFile(versions[0].path), bytes);
+    EXPECT_TRUE(shown(ShownDialog::Kind::Box).empty());
+}
+
+TEST_F(KeptVersions, AVersionThatCannotBeKeptIsToldOncePerDictionaryAndTheWritesHappen)
+{
+    writeDictionary("x.OVD", {"a"});
+    writeDictionary("y.OVD", {"b"});
+    writeFile(file(".lexido"), "not a folder");
+    makeForm();
+    clickEntry("y.OVD");
+    for (const char* lemma : {"c", "d"}) {
+        ASSERT_TRUE(m_edit->dictionary().add(lemma));
+        ASSERT_TRUE(m_edit->SaveButtonClick());
+    }
+    EXPECT_EQ(lemmataOfFile("y.OVD"), (std::vector<std::string>{"b", "c", "d"}));
+    m_script->answerInput(QStringLiteral("y"));
+    m_script->answerBox(platform::IDYES);
+    m_form->NewFileClick();
+    EXPECT_EQ(lemmataOfFile("y.OVD"), std::vector<std::string>{});
+
+    selectWithoutLoading("x.OVD");
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    EXPECT_FALSE(fileExists(file("x.OVD")));
+    const QString reason = systemText(ENOTDIR);
+    EXPECT_EQ(messages(), QStringList({"The previous version of y.OVD could not be kept: " + reason,
+                                       "The previous version of x.OVD could not be kept: " + reason}));
 }
 
 } // namespace
