@@ -64,9 +64,12 @@ void TForm1::buildFileMenu()
     // selection.
     FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QListWidgetItem* item = FileListBox1->itemAt(pos);
-            item && FileListBox1->row(item) != FileListBox1->itemIndex())
+        // The menu takes the mouse at the press, so the release that would
+        // load the entry never reaches the list: it is loaded here.
+        if (QListWidgetItem* item = FileListBox1->itemAt(pos)) {
             FileListBox1->setItemIndex(FileListBox1->row(item));
+            FileListBox1Click();
+        }
         showFileMenu(FileListBox1->viewport()->mapToGlobal(pos));
     });
 }

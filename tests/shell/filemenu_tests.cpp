@@ -44,6 +44,20 @@ TEST_F(FileMenu, OffersImportAndReviewOnTheSelectedDictionaryOnly)
     m_form->fileMenu()->hide();
 }
 
+TEST_F(FileMenu, TheRightButtonLoadsTheEntryUnderThePointerFirst)
+{
+    writeDictionary("a.OVD", {"apple"});
+    writeDictionary("b.OVD", {"beta", "gamma"});
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    const QRect entry = m_form->FileListBox1->visualItemRect(m_form->FileListBox1->item(1));
+    emit m_form->FileListBox1->customContextMenuRequested(entry.center());
+    EXPECT_EQ(m_form->FileListBox1->itemIndex(), 1);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_TRUE(m_form->fileMenu()->isVisible());
+    m_form->fileMenu()->hide();
+}
+
 TEST_F(FileMenu, ImportAddsEveryEntryAsItIsToTheListAndTheFile)
 {
     writeDictionary("a.OVD", {"apple"});
