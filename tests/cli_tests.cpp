@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -1000,9 +999,11 @@ TEST_F(CliTest, HistoryListsTheVersionsNewestFirstAndClearRemovesThem)
     ASSERT_EQ(run({"add", "W.OVD", "gamma"}).status, 0);
     const RunResult history = run({"history", "W.OVD"});
     EXPECT_EQ(history.status, 0) << history.err;
-    const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}";
-    EXPECT_TRUE(std::regex_match(history.out, std::regex("1\t" + stamp + "\t2 lemmata\n2\t" + stamp + "\t1 lemmata\n")))
-        << history.out;
+    const std::string stamp = "9999-99-99 99:99:99";
+    EXPECT_EQ(digitShape(history.out), "9\t" + stamp + "\t9 lemmata\n9\t" + stamp + "\t9 lemmata\n");
+    EXPECT_TRUE(history.out.starts_with("1\t")) << history.out;
+    EXPECT_NE(history.out.find("\t2 lemmata\n2\t"), std::string::npos) << history.out;
+    EXPECT_TRUE(history.out.ends_with("\t1 lemmata\n")) << history.out;
 
     const RunResult cleared = run({"history", "W.OVD", "--clear"});
     EXPECT_EQ(cleared.status, 0) << cleared.err;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <ctime>
 #include <functional>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -103,7 +102,8 @@ TEST_F(HistoryTest, VersionsAreNamedByTheirUtcTimeAndHiddenBesideTheDictionary)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0].path.starts_with(m_dir.path() + "/.lexido/W.OVD/history/")) << kept[0].path;
     const std::string name = kept[0].path.substr(kept[0].path.rfind('/') + 1);
-    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{8}-[0-9]{6}-1\\.OVD"))) << name;
+    EXPECT_EQ(digitShape(name), "99999999-999999-9.OVD") << name;
+    EXPECT_TRUE(name.ends_with("-1.OVD")) << name;
     const std::int64_t now = std::time(nullptr);
     EXPECT_LE(kept[0].replacedAt, now);
     EXPECT_GT(kept[0].replacedAt, now - 3600);

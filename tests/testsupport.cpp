@@ -68,6 +68,14 @@ std::vector<std::string> listFolder(const std::string& path)
     return names;
 }
 
+std::string digitShape(std::string text)
+{
+    for (char& c : text)
+        if (c >= '0' && c <= '9')
+            c = '9';
+    return text;
+}
+
 std::string wordList(const std::vector<std::string>& lemmata)
 {
     std::string text;

@@ -52,6 +52,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path); // sorted names
 
+// The text with every decimal digit replaced by '9': its shape, for texts
+// that hold times and dates.
+std::string digitShape(std::string text);
+
 // The Word-list text of lemmata: each followed by CR LF.
 std::string wordList(const std::vector<std::string>& lemmata);
 
