@@ -453,6 +453,31 @@ int runDelete(const Invocation& in)
 
 // ---- merge ----
 
+// Opens SOURCE for merge and new-words; nothing after telling why it cannot
+// be read.
+std::optional<MergeSource> openMergeSource(const std::string& sourcePath)
+{
+    MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
+    if (source.status == MergeSource::Status::CannotLoad) {
+        printError(sourcePath + ": " + systemErrorText(source.error));
+        printError(kCannotLoadFile);
+        return std::nullopt;
+    }
+    if (source.status == MergeSource::Status::BadSource) {
+        printError(kBadSourceFile);
+        return std::nullopt;
+    }
+    return source;
+}
+
+// The progress of a reading of SOURCE on the bar, when the bar is shown.
+MergeProgress progressOn(ProgressBar& bar)
+{
+    if (!bar.enabled())
+        return {};
+    return [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
+}
+
 constexpr std::string_view kIgnoreProperNouns = "--ignore-proper-nouns";
 constexpr std::array<std::string_view, 3> kMergeOptions = {kIgnoreProperNouns, kWait, kForce};
 
@@ -468,21 +493,15 @@ int runMerge(const Invocation& in)
         return kExitFailure;
 
     const std::string& sourcePath = in.args[1];
-    MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
-    if (source.status == MergeSource::Status::CannotLoad) {
-        printError(sourcePath + ": " + systemErrorText(source.error));
-        return fail(kCannotLoadFile);
-    }
-    if (source.status == MergeSource::Status::BadSource)
-        return fail(kBadSourceFile);
+    std::optional<MergeSource> source = openMergeSource(sourcePath);
+    if (!source)
+        return kExitFailure;
 
     MergeOptions options;
     options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
     ProgressBar bar("Extracting words...");
-    MergeProgress progress;
-    if (bar.enabled())
-        progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
-    const MergeResult merged = dictionary.merge(source, options, progress);
+    const MergeProgress progress = progressOn(bar);
+    const MergeResult merged = dictionary.merge(*source, options, progress);
     bar.finish();
     warnVersionNotKept(dictPath, dictionary.keptVersion());
 
@@ -495,7 +514,7 @@ int runMerge(const Invocation& in)
         return fail(describePackFailure(refused, dictPath));
     }
     case MergeStatus::CannotLoad:
-        printError(sourcePath + ": " + systemErrorText(source.error));
+        printError(sourcePath + ": " + systemErrorText(source->error));
         return fail(kCannotLoadFile);
     case MergeStatus::TooManyLemmata:
     case MergeStatus::NotLoadedWhole:
@@ -534,24 +553,18 @@ int runNewWords(const Invocation& in)
     }
 
     const std::string& sourcePath = in.args[1];
-    MergeSource source = loadMergeSource(sourcePath, decodeBuffer(), kDecodeBufferSize);
-    if (source.status == MergeSource::Status::CannotLoad) {
-        printError(sourcePath + ": " + systemErrorText(source.error));
-        return fail(kCannotLoadFile);
-    }
-    if (source.status == MergeSource::Status::BadSource)
-        return fail(kBadSourceFile);
+    std::optional<MergeSource> source = openMergeSource(sourcePath);
+    if (!source)
+        return kExitFailure;
 
     MergeOptions options;
     options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
     ProgressBar bar("Extracting words...");
-    MergeProgress progress;
-    if (bar.enabled())
-        progress = [&bar](std::size_t lineIndex, std::size_t lineCount) { bar.update(lineIndex, lineCount); };
+    const MergeProgress progress = progressOn(bar);
     const std::vector<MergeCandidate> candidates =
-        mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
+        mergeCandidates(dictionary.lemmata().text(), source->text, options, progress);
     bar.finish();
-    if (const IoResult read = source.text.readResult(); !read) {
+    if (const IoResult read = source->text.readResult(); !read) {
         printError(sourcePath + ": " + systemErrorText(read.error));
         return fail(kCannotLoadFile);
     }
