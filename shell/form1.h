@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "operations/dictionary.h"
 #include "platform/dialogs.h"
 #include "shell/controls.h"
 
+class QElapsedTimer;
 class QFrame;
 class QMenu;
 class QProgressBar;
@@ -141,6 +143,13 @@ private:
     std::string selectedPath() const;
     bool listHoldsSelectedFile() const;
     void refuseNotLoaded(const QString& action);
+
+    // Shared by Merge and the review of new words (shell/mergesplit.cpp):
+    // the source opened, or nothing after the status bar (and for an
+    // unreadable file a box) told why; the bar set to the source's lines and
+    // the progress that moves it, letting messages through.
+    std::optional<MergeSource> openSourceForMerge(const std::string& sourcePath, const QString& shownName);
+    MergeProgress startMergeProgress(const MergeSource& source, QElapsedTimer& sincePass);
 
     std::array<TBitBtn*, 8> m_buttons{};
     int m_hoverIndex = -1;

@@ -74,6 +74,40 @@ QString mergeNotSavedText(const PackResult& save, const QString& name)
 
 } // namespace
 
+std::optional<MergeSource> TForm1::openSourceForMerge(const std::string& sourcePath, const QString& shownName)
+{
+    MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
+    if (source.status == MergeSource::Status::CannotLoad) {
+        ShowLastError(shownName, source.error);
+        setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+        return std::nullopt;
+    }
+    if (source.status == MergeSource::Status::BadSource) {
+        setPanelText(0, QString::fromLatin1(kBadSourceFile));
+        return std::nullopt;
+    }
+    return source;
+}
+
+MergeProgress TForm1::startMergeProgress(const MergeSource& source, QElapsedTimer& sincePass)
+{
+    // A source without lines keeps the bar at 0 (a maximum of 0 would make
+    // it a busy indicator); one whose lines are not known in advance (a pipe)
+    // shows it busy.
+    const std::optional<std::size_t> lineCount = source.text.lineCount();
+    ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
+    setPanelText(0, QStringLiteral("Extracting words..."));
+
+    sincePass.start();
+    return [this, &sincePass](std::size_t lineIndex, std::size_t) {
+        if (lineIndex != 0 && sincePass.elapsed() < kProgressIntervalMs)
+            return;
+        ProgressBar1->setValue(static_cast<int>(std::min<std::size_t>(lineIndex, INT_MAX)));
+        passMessages();
+        sincePass.restart();
+    };
+}
+
 void TForm1::ExtendFileClick()
 {
     // The closing step runs on every road out: progress back to 0.
@@ -109,33 +143,14 @@ void TForm1::ExtendFileClick()
     const DisabledWhile disabled(this);
     passMessages();
 
-    MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
-    if (source.status == MergeSource::Status::CannotLoad) {
-        ShowLastError(OpenDialog1.fileName, source.error);
-        setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+    std::optional<MergeSource> opened = openSourceForMerge(sourcePath, OpenDialog1.fileName);
+    if (!opened)
         return;
-    }
-    if (source.status == MergeSource::Status::BadSource) {
-        setPanelText(0, QString::fromLatin1(kBadSourceFile));
-        return;
-    }
-
-    // A source without lines keeps the bar at 0 (a maximum of 0 would make
-    // it a busy indicator); one whose lines are not known in advance (a pipe)
-    // shows it busy.
-    const std::optional<std::size_t> lineCount = source.text.lineCount();
-    ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
-    setPanelText(0, QStringLiteral("Extracting words..."));
+    MergeSource& source = *opened;
 
     QElapsedTimer sincePass;
-    sincePass.start();
-    const MergeProgress progress = [this, &sincePass](std::size_t lineIndex, std::size_t) {
-        if (lineIndex != 0 && sincePass.elapsed() < kProgressIntervalMs)
-            return;
-        ProgressBar1->setValue(static_cast<int>(std::min<std::size_t>(lineIndex, INT_MAX)));
-        passMessages();
-        sincePass.restart();
-    };
+    const MergeProgress progress = startMergeProgress(source, sincePass);
+    const bool linesKnown = source.text.lineCount().has_value();
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
     Dictionary& dictionary = m_lexidoEdit->dictionary();
@@ -143,7 +158,7 @@ void TForm1::ExtendFileClick()
     dictionary.setLockWait(waiting.wait());
     const MergeResult merged = dictionary.merge(source, options, progress);
     dictionary.setLockWait({});
-    if (!lineCount)
+    if (!linesKnown)
         ProgressBar1->setMaximum(1); // busy no more
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
 

@@ -33,9 +33,6 @@
 namespace lexido {
 namespace {
 
-// Progress and message passes at most this often while words are extracted.
-constexpr qint64 kProgressIntervalMs = 30;
-
 void warn(QWidget* owner, const QString& text)
 {
     platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
@@ -97,32 +94,17 @@ void TForm1::ReviewNewWordsClick()
         } enable{this};
         passMessages();
 
-        MergeSource source = loadMergeSource(sourcePath, DecodeBuffer, kDecodeBufferSize);
-        if (source.status == MergeSource::Status::CannotLoad) {
-            ShowLastError(ReviewOpenDialog.fileName, source.error);
-            setPanelText(0, QString::fromLatin1(kCannotLoadFile));
+        std::optional<MergeSource> opened = openSourceForMerge(sourcePath, ReviewOpenDialog.fileName);
+        if (!opened)
             return;
-        }
-        if (source.status == MergeSource::Status::BadSource) {
-            setPanelText(0, QString::fromLatin1(kBadSourceFile));
-            return;
-        }
-        const std::optional<std::size_t> lineCount = source.text.lineCount();
-        ProgressBar1->setMaximum(lineCount ? static_cast<int>(std::clamp<std::size_t>(*lineCount, 1, INT_MAX)) : 0);
-        setPanelText(0, QStringLiteral("Extracting words..."));
+        MergeSource& source = *opened;
         QElapsedTimer sincePass;
-        sincePass.start();
-        const MergeProgress progress = [this, &sincePass](std::size_t lineIndex, std::size_t) {
-            if (lineIndex != 0 && sincePass.elapsed() < kProgressIntervalMs)
-                return;
-            ProgressBar1->setValue(static_cast<int>(std::min<std::size_t>(lineIndex, INT_MAX)));
-            passMessages();
-            sincePass.restart();
-        };
+        const MergeProgress progress = startMergeProgress(source, sincePass);
+        const bool linesKnown = source.text.lineCount().has_value();
         const std::vector<MergeCandidate> candidates =
             mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
-        if (!lineCount)
-            ProgressBar1->setMaximum(1);
+        if (!linesKnown)
+            ProgressBar1->setMaximum(1); // busy no more
         if (const IoResult read = source.text.readResult(); !read) {
             ShowLastError(ReviewOpenDialog.fileName, read.error);
             setPanelText(0, QString::fromLatin1(kCannotLoadFile));
