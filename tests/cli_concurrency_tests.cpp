@@ -128,17 +128,6 @@ std::optional<std::vector<std::string>> lemmaSet(const std::string& path)
     return lemmata;
 }
 
-// What our writers left in the folder apart from the dictionaries and the
-// lock file.
-std::vector<std::string> debrisIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& name : listFolder(folder))
-        if (name.starts_with(".lexido") && name != kFolderLockName && name != kDataFolderName)
-            found.push_back(name);
-    return found;
-}
-
 void sleepFor(std::chrono::microseconds duration)
 {
     timespec left{static_cast<time_t>(duration.count() / 1000000),

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "operations/history.h"
+
 namespace lexido::test {
 
 MessageRecorder::MessageRecorder()
@@ -66,6 +68,15 @@ std::vector<std::string> listFolder(const std::string& path)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> debrisIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : listFolder(folder))
+        if (name.starts_with(".lexido") && name != kFolderLockName && name != kDataFolderName)
+            found.push_back(name);
+    return found;
 }
 
 std::string digitShape(std::string text)

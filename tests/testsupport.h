@@ -56,6 +56,11 @@ std::vector<std::string> listFolder(const std::string& path); // sorted names
 // that hold times and dates.
 std::string digitShape(std::string text);
 
+// What our writers left in a folder apart from the dictionaries, the lock
+// file and the dictionaries' own folder: the temporary files of killed or
+// failed writes.
+std::vector<std::string> debrisIn(const std::string& folder);
+
 // The Word-list text of lemmata: each followed by CR LF.
 std::string wordList(const std::vector<std::string>& lemmata);
 

@@ -180,17 +180,6 @@ std::string describe(const std::optional<std::string>& content)
     return content ? std::to_string(content->size()) + " bytes" : "no file";
 }
 
-// What our writers may leave in a folder apart from the dictionaries: the
-// lock file. Anything else of ours (a temporary file) is debris.
-std::vector<std::string> debrisIn(const std::string& folder)
-{
-    std::vector<std::string> found;
-    for (const std::string& name : listFolder(folder))
-        if (name.starts_with(".lexido") && name != kFolderLockName && name != kDataFolderName)
-            found.push_back(name);
-    return found;
-}
-
 // One write of a dictionary file, set up in a folder with the real calls.
 class Writer {
 public:
