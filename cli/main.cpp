@@ -864,26 +864,18 @@ int runExport(const Invocation& in)
         options.language = *lang;
     }
 
-    // Writing the list over its own dictionary, under any name, would lose it.
-    FileIdentity dictionaryFile;
-    FileIdentity outFile;
-    if (identifyFile(dictPath, dictionaryFile) && identifyFile(outPath, outFile) &&
-        dictionaryFile.device == outFile.device && dictionaryFile.inode == outFile.inode)
-        return fail("'" + outPath + "' and '" + dictPath + "' are the same file; nothing was written");
-
     Dictionary dictionary;
     if (!loadDictionary(dictionary, dictPath))
         return kExitFailure;
-    const WordListWrite written = writeWordList(dictionary.lemmata(), options);
-    for (const ExportRefusal& refusal : written.refused) {
+    const ExportResult exported = exportWordList(dictionary.lemmata(), dictPath, outPath, options);
+    if (!exported)
+        return fail(describeExportFailure(exported, outPath, dictPath));
+    for (const ExportRefusal& refusal : exported.written.refused) {
         std::string line = "\"";
         appendVisible(line, refusal.lemma);
         printError(line + "\": " + refusal.reason);
     }
-    if (const IoResult saved = writeFileAtomically(outPath, written.bytes.data(), written.bytes.size()); !saved)
-        return failFile(outPath, saved.error);
-    printOut("Exported " + std::to_string(written.written) + " lemmata (" + std::to_string(written.refused.size()) +
-             " refused)\n");
+    printOut(exportOutcomeText(exported.written) + "\n");
     return kExitOk;
 }
 

@@ -280,6 +280,10 @@ public:
     // The same with the file's Word-list text already at hand.
     LoadResult loadText(const std::string& path, std::string_view text);
 
+    // The user gave up the unsaved changes (the list was read again from its
+    // file): the unsaved state goes. Loading alone keeps it.
+    void discardUnsavedState() { setModified(false); }
+
     // Writes the list to its file, replaced whole or not at all, under the
     // folder's lock. A file changed on disk since the load is first put to the
     // conflict resolver: its edits can go onto the current content.

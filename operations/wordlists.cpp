@@ -708,4 +708,37 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
     return result;
 }
 
+ExportResult exportWordList(const LemmaList& lemmata, const std::string& dictPath, const std::string& outPath,
+                            const WordListWriteOptions& options)
+{
+    ExportResult result;
+    FileIdentity dictionaryFile;
+    FileIdentity outFile;
+    if (identifyFile(dictPath, dictionaryFile) && identifyFile(outPath, outFile) &&
+        dictionaryFile.device == outFile.device && dictionaryFile.inode == outFile.inode) {
+        result.status = ExportStatus::SameFile;
+        return result;
+    }
+    result.written = writeWordList(lemmata, options);
+    if (const IoResult saved = writeFileAtomically(outPath, result.written.bytes.data(), result.written.bytes.size());
+        !saved) {
+        result.status = ExportStatus::WriteFailed;
+        result.error = saved.error;
+    }
+    return result;
+}
+
+std::string exportOutcomeText(const WordListWrite& written)
+{
+    return "Exported " + std::to_string(written.written) + " lemmata (" + std::to_string(written.refused.size()) +
+           " refused)";
+}
+
+std::string describeExportFailure(const ExportResult& result, const std::string& shownOut, const std::string& shownDict)
+{
+    if (result.status == ExportStatus::SameFile)
+        return "'" + shownOut + "' and '" + shownDict + "' are the same file; nothing was written";
+    return shownOut + ": " + systemErrorText(result.error);
+}
+
 } // namespace lexido

@@ -137,4 +137,32 @@ struct WordListWrite {
 // The file of the format holding the lemmata (Windows-1252) in their order.
 WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions& options);
 
+enum class ExportStatus {
+    Written,
+    SameFile,    // the output is the dictionary itself, under some name: nothing written
+    WriteFailed, // see `error`; the output is as it was
+};
+
+struct ExportResult {
+    ExportStatus status = ExportStatus::Written;
+    int error = 0;
+    WordListWrite written;
+    explicit operator bool() const { return status == ExportStatus::Written; }
+};
+
+// Writes the lemmata of the dictionary at `dictPath` to `outPath` in the
+// format, replacing an existing file whole (a temporary file renamed into
+// place). Writing over the dictionary itself, under any name or through a
+// link, would lose it and is refused.
+ExportResult exportWordList(const LemmaList& lemmata, const std::string& dictPath, const std::string& outPath,
+                            const WordListWriteOptions& options);
+
+// "Exported N lemmata (K refused)".
+std::string exportOutcomeText(const WordListWrite& written);
+
+// "'OUT' and 'DICT' are the same file; nothing was written", or the output
+// and the system's reason; the paths as they are to be shown (UTF-8).
+std::string describeExportFailure(const ExportResult& result, const std::string& shownOut,
+                                  const std::string& shownDict);
+
 } // namespace lexido

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -275,6 +276,115 @@ bool OpenDialog::execute(QWidget* owner)
     return true;
 }
 
+namespace {
+
+// The extension of a filter entry's first pattern ("dic" of "Name (*.dic
+// *.txt)"), empty for "*".
+QString patternExtension(const QString& entry)
+{
+    const qsizetype star = entry.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return {};
+    qsizetype end = star + 2;
+    while (end < entry.size() && entry[end].isLetterOrNumber())
+        ++end;
+    return entry.mid(star + 2, end - star - 2);
+}
+
+} // namespace
+
+bool SaveDialog::execute(QWidget* owner)
+{
+    const QStringList filters = qtFilters(filter);
+    const int index = std::clamp(filterIndex, 1, std::max(1, static_cast<int>(filters.size())));
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Save;
+    shown.caption = title;
+    shown.defaultText = fileName;
+    shown.filters = filters;
+    shown.filterIndex = index;
+    shown.hadOwner = owner != nullptr;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        std::optional<DialogScript::SaveAnswer> answer = script->takeSave();
+        if (!answer) {
+            script->noteUnanswered();
+            return false;
+        }
+        if (!answer->path)
+            return false;
+        fileName = *answer->path;
+        filterIndex = answer->filterIndex > 0 ? answer->filterIndex : index;
+        return true;
+    }
+
+    QFileDialog dialog(owner, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters(filters);
+    // A name typed bare gets the extension of the entry chosen at the time.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& entry) { dialog.setDefaultSuffix(patternExtension(entry)); });
+    if (!filters.isEmpty()) {
+        dialog.selectNameFilter(filters[index - 1]);
+        dialog.setDefaultSuffix(patternExtension(filters[index - 1]));
+    }
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    fileName = dialog.selectedFiles().first();
+    const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    if (chosen >= 0)
+        filterIndex = chosen + 1;
+    return true;
+}
+
+std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Choice;
+    shown.caption = caption;
+    shown.text = prompt;
+    shown.items = items;
+    shown.hadOwner = owner != nullptr;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        std::optional<std::optional<int>> answer = script->takeChoice();
+        if (!answer) {
+            script->noteUnanswered();
+            return std::nullopt;
+        }
+        if (*answer && (**answer < 0 || **answer >= items.size()))
+            return std::nullopt;
+        return *answer;
+    }
+
+    QDialog dialog(owner ? owner : QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    auto* list = new QListWidget(&dialog);
+    list->addItems(items);
+    list->setCurrentRow(0);
+    label->setBuddy(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(360);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return list->currentRow();
+}
+
 DialogScript::DialogScript() : m_previous(activeScript())
 {
     activeScript() = this;
@@ -303,6 +413,39 @@ void DialogScript::answerInput(std::optional<QString> text)
 void DialogScript::answerOpen(std::optional<QString> path)
 {
     m_opens.push_back(std::move(path));
+}
+
+void DialogScript::answerSave(std::optional<QString> path, int filterIndex)
+{
+    m_saves.push_back(SaveAnswer{std::move(path), filterIndex});
+}
+
+void DialogScript::answerChoice(std::optional<int> index)
+{
+    m_choices.push_back(index);
+}
+
+std::optional<DialogScript::SaveAnswer> DialogScript::takeSave()
+{
+    if (m_saves.empty())
+        return std::nullopt;
+    // Built field by field: GCC takes a moved optional<QString> for
+    // uninitialised.
+    SaveAnswer answer;
+    if (m_saves.front().path)
+        answer.path = *m_saves.front().path;
+    answer.filterIndex = m_saves.front().filterIndex;
+    m_saves.pop_front();
+    return std::optional<SaveAnswer>(answer);
+}
+
+std::optional<std::optional<int>> DialogScript::takeChoice()
+{
+    if (m_choices.empty())
+        return std::nullopt;
+    const std::optional<int> answer = m_choices.front();
+    m_choices.pop_front();
+    return std::optional<std::optional<int>>(answer);
 }
 
 std::optional<int> DialogScript::takeBox()

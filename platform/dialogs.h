@@ -1,8 +1,8 @@
 #pragma once
 
 // Every dialog of the program goes through here: plain message boxes, the
-// system-style boxes with icons and Yes/No/Cancel, the input box and the open
-// dialog. The real implementation shows Qt dialogs; a test installs a
+// system-style boxes with icons and Yes/No/Cancel, the input box, the open
+// and save dialogs and the choice from a list. The real implementation shows Qt dialogs; a test installs a
 // DialogScript, which answers in advance and records what would have been
 // shown, so that no test ever blocks on a dialog.
 
@@ -41,15 +41,16 @@ enum class DialogButtons { Ok, YesNo, YesNoCancel, NoCancel };
 
 // What one dialog showed, for tests.
 struct ShownDialog {
-    enum class Kind { Message, Box, Input, Open };
+    enum class Kind { Message, Box, Input, Open, Save, Choice };
     Kind kind = Kind::Message;
     QString caption;
     QString text; // message, or the input box's prompt
     DialogIcon icon = DialogIcon::None;
     DialogButtons buttons = DialogButtons::Ok;
-    QString defaultText;   // input box: the preset text; open dialog: the preset file name
-    QStringList filters;   // open dialog: its filter entries ("Text Files (*.TXT)", ...)
-    int filterIndex = 0;   // open dialog: the entry active when it opened
+    QString defaultText;   // input box: the preset text; file dialogs: the preset file name
+    QStringList filters;   // file dialogs: their filter entries ("Text Files (*.TXT)", ...)
+    int filterIndex = 0;   // file dialogs: the entry active when they opened
+    QStringList items;     // choice: the entries offered
     bool hadOwner = false; // the box was shown over a window
 };
 
@@ -86,6 +87,27 @@ public:
     bool execute(QWidget* owner);
 };
 
+// A save dialog with a memory of its own: the file to write and the filter
+// entry it was chosen under (which may say what to write, such as a format).
+// Replacing an existing file is confirmed in the dialog.
+class SaveDialog {
+public:
+    QString title;
+    QString filter;      // "Name|*.ext|Other|*.oth", as for OpenDialog
+    QString fileName;    // preset, then the last file chosen (full path)
+    int filterIndex = 1; // 1-based; the entry chosen
+
+    // Runs the dialog modally; true with fileName and filterIndex set when a
+    // file was chosen. A name typed without an extension gets the chosen
+    // entry's.
+    bool execute(QWidget* owner);
+};
+
+// A choice of one entry from a list: caption, prompt and the entries, the
+// first one selected. The chosen entry's index, or nothing on Cancel or close
+// (and at once, without a dialog, for an empty list).
+std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items);
+
 // Answers dialogs in place of the user while it lives, and records them.
 // Answers are taken in the order they were queued, each by the next dialog
 // of its kind; a dialog with no answer queued is recorded as unanswered and
@@ -100,6 +122,10 @@ public:
     void answerBox(int id);                        // next MessageBox
     void answerInput(std::optional<QString> text); // next InputBox; nullopt: Cancel
     void answerOpen(std::optional<QString> path);  // next OpenDialog; nullopt: Cancel
+    // Next SaveDialog: the file, and the filter entry (1-based) chosen, 0 for
+    // the one it opened with; nullopt: Cancel.
+    void answerSave(std::optional<QString> path, int filterIndex = 0);
+    void answerChoice(std::optional<int> index); // next ChooseItem; nullopt: Cancel
 
     const std::vector<ShownDialog>& shown() const { return m_shown; }
     int unanswered() const { return m_unanswered; }
@@ -111,12 +137,20 @@ public:
     std::optional<int> takeBox();
     std::optional<std::optional<QString>> takeInput();
     std::optional<std::optional<QString>> takeOpen();
+    struct SaveAnswer {
+        std::optional<QString> path;
+        int filterIndex = 0;
+    };
+    std::optional<SaveAnswer> takeSave();
+    std::optional<std::optional<int>> takeChoice();
     void noteUnanswered() { ++m_unanswered; }
 
 private:
     std::deque<int> m_boxes;
     std::deque<std::optional<QString>> m_inputs;
     std::deque<std::optional<QString>> m_opens;
+    std::deque<SaveAnswer> m_saves;
+    std::deque<std::optional<int>> m_choices;
     std::vector<ShownDialog> m_shown;
     int m_unanswered = 0;
     DialogScript* m_previous = nullptr;

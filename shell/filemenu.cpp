@@ -1,13 +1,17 @@
-// The file list's context menu, and Import of another tool's word list.
+// The file list's context menu, and Import and Export of other tools' word
+// lists.
 
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "base/fileio.h"
 #include "editor/lexidoedit.h"
+#include "helpers/busy.h"
 #include "helpers/display.h"
 #include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
@@ -46,6 +50,46 @@ QString importReport(const ImportPlan& plan)
     return text;
 }
 
+// The formats Export offers, in the order of its dialog's filter entries.
+struct ExportChoice {
+    const char* name;
+    const char* pattern;
+    WordListFormat format;
+    TextEncoding encoding;
+};
+
+constexpr std::array<ExportChoice, 8> kExportChoices = {{
+    {"Word list, one a line, UTF-8", "*.txt", WordListFormat::Lines, TextEncoding::Utf8},
+    {"Word list, one a line, Windows-1252", "*.txt", WordListFormat::Lines, TextEncoding::Cp1252},
+    {"LibreOffice user dictionary", "*.dic", WordListFormat::LibreOffice, TextEncoding::Utf8},
+    {"Hunspell dictionary", "*.dic", WordListFormat::Hunspell, TextEncoding::Utf8},
+    {"Aspell personal word list", "*.pws", WordListFormat::Aspell, TextEncoding::Utf8},
+    {"Word custom dictionary", "*.dic", WordListFormat::Word, TextEncoding::Utf8},
+    {"Firefox personal dictionary", "*.dat", WordListFormat::Firefox, TextEncoding::Utf8},
+    {"Vim spell word list", "*.add", WordListFormat::Vim, TextEncoding::Utf8},
+}};
+
+QString exportFilter()
+{
+    QStringList parts;
+    for (const ExportChoice& choice : kExportChoices)
+        parts << QString::fromLatin1(choice.name) << QString::fromLatin1(choice.pattern);
+    return parts.join(QLatin1Char('|'));
+}
+
+QString exportReport(const WordListWrite& written)
+{
+    QString text = QString::fromStdString(exportOutcomeText(written));
+    for (std::size_t i = 0; i < written.refused.size() && i < kListedRefusals; ++i) {
+        const ExportRefusal& refusal = written.refused[i];
+        text += QStringLiteral("\n\"%1\": %2")
+                    .arg(QString::fromStdString(refusal.lemma), QString::fromStdString(refusal.reason));
+    }
+    if (written.refused.size() > kListedRefusals)
+        text += QStringLiteral("\n...and %1 more").arg(written.refused.size() - kListedRefusals);
+    return text;
+}
+
 } // namespace
 
 void TForm1::buildFileMenu()
@@ -55,9 +99,16 @@ void TForm1::buildFileMenu()
     QAction* import = m_fileMenu->addAction(QStringLiteral("Import word list..."));
     import->setObjectName(QStringLiteral("ImportWordList"));
     connect(import, &QAction::triggered, this, &TForm1::ImportWordListClick);
+    QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Export..."));
+    exportAction->setObjectName(QStringLiteral("Export"));
+    connect(exportAction, &QAction::triggered, this, &TForm1::ExportClick);
     QAction* review = m_fileMenu->addAction(QStringLiteral("Review new words..."));
     review->setObjectName(QStringLiteral("ReviewNewWords"));
     connect(review, &QAction::triggered, this, &TForm1::ReviewNewWordsClick);
+    m_fileMenu->addSeparator();
+    QAction* restore = m_fileMenu->addAction(QStringLiteral("Restore previous version..."));
+    restore->setObjectName(QStringLiteral("RestoreVersion"));
+    connect(restore, &QAction::triggered, this, &TForm1::RestoreVersionClick);
 
     // The right button selects the entry under the pointer first, as a left
     // click does (which loads it); the Menu key opens the menu on the
@@ -77,9 +128,10 @@ void TForm1::buildFileMenu()
 void TForm1::showFileMenu(const QPoint& globalPos)
 {
     const bool selected = FileListBox1->itemIndex() >= 0;
-    // Every entry acts on the selected dictionary.
+    // Every entry acts on the selected dictionary; Restore, with nothing
+    // selected, on the folder's deleted ones.
     for (QAction* action : m_fileMenu->actions())
-        action->setEnabled(selected);
+        action->setEnabled(selected || action->objectName() == QLatin1String("RestoreVersion"));
     m_fileMenu->popup(globalPos);
 }
 
@@ -152,6 +204,64 @@ void TForm1::ImportWordListClick()
         setPanelText(0, QString::number(dictionary.lemmata().count()) + QStringLiteral(" lemmata."));
     }
     platform::ShowMessage(importReport(plan));
+}
+
+} // namespace lexido
+
+namespace lexido {
+
+void TForm1::ExportClick()
+{
+    if (FileListBox1->itemIndex() < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return;
+    }
+    // What is exported is the list as the editor shows it, unsaved edits
+    // included: it must hold the selected file whole.
+    if (!listHoldsSelectedFile()) {
+        refuseNotLoaded(QStringLiteral("it cannot be exported"));
+        return;
+    }
+    const std::string dictPath = selectedPath();
+    ExportSaveDialog.title = QStringLiteral("Export - Please choose a file and a format");
+    ExportSaveDialog.filter = exportFilter();
+    if (ExportSaveDialog.fileName.isEmpty()) {
+        // The dictionary's name with the first format's extension, beside it.
+        QString base = displayPath(dictPath);
+        if (base.endsWith(QLatin1String(".OVD"), Qt::CaseInsensitive))
+            base.chop(4);
+        ExportSaveDialog.fileName = base + QStringLiteral(".txt");
+    }
+    if (!ExportSaveDialog.execute(this))
+        return;
+    const int entry = std::clamp(ExportSaveDialog.filterIndex, 1, static_cast<int>(kExportChoices.size()));
+    const ExportChoice& choice = kExportChoices[static_cast<std::size_t>(entry - 1)];
+    WordListWriteOptions options;
+    options.format = choice.format;
+    options.encoding = choice.encoding;
+    if (choice.format == WordListFormat::Aspell) {
+        // Aspell loads a personal list only for its language.
+        const QString lang =
+            platform::InputBox(QStringLiteral("Export"), QStringLiteral("Language of the word list (en, de, it...)"),
+                               QStringLiteral("en"))
+                .trimmed();
+        const bool plain = !lang.isEmpty() && std::all_of(lang.begin(), lang.end(), [](QChar c) {
+            return c.unicode() > ' ' && c.unicode() < 0x7F;
+        });
+        options.language = plain ? lang.toStdString() : std::string("en");
+    }
+
+    const std::string outPath = pathBytes(ExportSaveDialog.fileName);
+    const ExportResult exported = [&] {
+        const HourglassCursor hourglass;
+        return exportWordList(m_lexidoEdit->dictionary().lemmata(), dictPath, outPath, options);
+    }();
+    if (!exported) {
+        warn(this, QString::fromStdString(
+                       describeExportFailure(exported, toUtf8(displayPath(outPath)), toUtf8(displayPath(dictPath)))));
+        return;
+    }
+    platform::ShowMessage(exportReport(exported.written));
 }
 
 } // namespace lexido

@@ -70,6 +70,8 @@ public:
     platform::OpenDialog ReviewOpenDialog;
     // The word list chooser of Import, with its own memory.
     platform::OpenDialog ImportOpenDialog;
+    // The file and format chooser of Export, with its own memory.
+    platform::SaveDialog ExportSaveDialog;
     QTimer* Timer1;
 
     // The eight command buttons in the window's order; the highlight of the
@@ -110,14 +112,24 @@ public slots:
 
     // The file list's context menu (right button, on the entry under the
     // pointer, which it selects first; or the Menu key, on the selection):
-    // Import word list..., Review new words... (shell/filemenu.cpp). Shown
-    // without blocking.
+    // Import word list..., Export..., Review new words... and Restore
+    // previous version... (shell/filemenu.cpp); with nothing selected, only
+    // the last. Shown without blocking.
     void showFileMenu(const QPoint& globalPos);
     QMenu* fileMenu() const { return m_fileMenu; }
 
     // Import word list: the entries of another tool's word list, each kept
     // as it is, added to the selected dictionary and saved.
     void ImportWordListClick();
+
+    // Export: the Lemma list written as another tool's word list, in the
+    // format of the save dialog's chosen entry.
+    void ExportClick();
+
+    // Restore previous version: puts a kept version of the selected
+    // dictionary back, or, with nothing selected, a deleted dictionary of the
+    // folder (shell/restore.cpp).
+    void RestoreVersionClick();
 
     // Help: brings the host editor forward (starting it when it is not
     // running) and types the keys that open its help.

@@ -1,4 +1,5 @@
-// The file list's context menu, and Import of another tool's word list.
+// The file list's context menu: Import and Export of other tools' word lists,
+// and Restore previous version.
 
 #include <QAction>
 #include <QMenu>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "editor/lexidoedit.h"
+#include "operations/dictionary.h"
+#include "operations/history.h"
+#include "operations/wordlists.h"
 #include "shellfixture.h"
 #include "testsupport.h"
 
@@ -25,22 +29,28 @@ QAction* menuAction(TForm1& form, const char* name)
 
 using FileMenu = ShellTest;
 
-TEST_F(FileMenu, OffersImportAndReviewOnTheSelectedDictionaryOnly)
+TEST_F(FileMenu, WithNothingSelectedOnlyRestoreIsOffered)
 {
     writeDictionary("a.OVD", {"apple"});
     makeForm();
+    const std::vector<std::pair<const char*, QString>> entries = {
+        {"ImportWordList", QStringLiteral("Import word list...")},
+        {"Export", QStringLiteral("Export...")},
+        {"ReviewNewWords", QStringLiteral("Review new words...")},
+        {"RestoreVersion", QStringLiteral("Restore previous version...")},
+    };
     m_form->showFileMenu(QPoint(0, 0));
-    for (const char* name : {"ImportWordList", "ReviewNewWords"}) {
+    for (const auto& [name, text] : entries) {
         ASSERT_NE(menuAction(*m_form, name), nullptr) << name;
-        EXPECT_FALSE(menuAction(*m_form, name)->isEnabled()) << name << " with nothing selected";
+        EXPECT_EQ(menuAction(*m_form, name)->text(), text);
+        EXPECT_EQ(menuAction(*m_form, name)->isEnabled(), std::string(name) == "RestoreVersion")
+            << name << " with nothing selected";
     }
     m_form->fileMenu()->hide();
     clickEntry(QStringLiteral("a.OVD"));
     m_form->showFileMenu(QPoint(0, 0));
-    EXPECT_TRUE(menuAction(*m_form, "ImportWordList")->isEnabled());
-    EXPECT_TRUE(menuAction(*m_form, "ReviewNewWords")->isEnabled());
-    EXPECT_EQ(menuAction(*m_form, "ImportWordList")->text(), QStringLiteral("Import word list..."));
-    EXPECT_EQ(menuAction(*m_form, "ReviewNewWords")->text(), QStringLiteral("Review new words..."));
+    for (const auto& entry : entries)
+        EXPECT_TRUE(menuAction(*m_form, entry.first)->isEnabled()) << entry.first;
     m_form->fileMenu()->hide();
 }
 
@@ -88,6 +98,156 @@ TEST_F(FileMenu, ImportIsRefusedUntilTheDictionaryIsLoadedWhole)
     m_form->ImportWordListClick();
     EXPECT_EQ(shown(ShownDialog::Kind::Open).size(), 0u);
     EXPECT_EQ(lemmataOfFile("a.OVD"), std::vector<std::string>{"apple"});
+}
+
+// Export writes the list as the editor shows it, unsaved edits included, in
+// the format of the dialog's chosen entry.
+TEST_F(FileMenu, ExportWritesTheListInTheChosenEntrysFormat)
+{
+    struct Case {
+        int entry;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {1, "apple\ncaf\xc3\xa9\ne-mail\n"},
+        {2, "apple\ncaf\xe9\ne-mail\n"},
+        {3, "OOoUserDict1\nlang: <none>\ntype: positive\n---\napple\ncaf\xc3\xa9\ne-mail\n"},
+        {5, "personal_ws-1.1 de 2 utf-8\napple\ncaf\xc3\xa9\n"},
+    };
+    writeDictionary("a.OVD", {"apple", "e-mail"});
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    ASSERT_TRUE(m_form->lexidoEdit()->dictionary().add("caf\xe9"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        m_script->clear();
+        const std::string out = file("out" + std::to_string(c.entry));
+        m_script->answerSave(QString::fromStdString(out), c.entry);
+        m_script->answerInput(QStringLiteral("de")); // the Aspell list's language
+        m_form->ExportClick();
+        EXPECT_EQ(readFile(out), c.expected);
+        const QStringList reports = messages();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Exported "))) << reports[0].toStdString();
+    }
+    // Aspell would reject the whole list for "e-mail": it is left out and named.
+    EXPECT_EQ(messages()[0],
+              QStringLiteral("Exported 2 lemmata (1 refused)\n\"e-mail\": ") +
+                  QString::fromStdString(
+                      writeWordList(m_form->lexidoEdit()->lemmata(), {WordListFormat::Aspell, "de", TextEncoding::Utf8})
+                          .refused.at(0)
+                          .reason));
+    EXPECT_EQ(lemmataOfFile("a.OVD"), (std::vector<std::string>{"apple", "e-mail"})) << "the dictionary is untouched";
+    EXPECT_TRUE(m_form->OpenDialog1.fileName.isEmpty());
+}
+
+TEST_F(FileMenu, ExportNeverWritesOverTheDictionaryItself)
+{
+    writeDictionary("a.OVD", {"apple"});
+    const std::string bytes = readFile(file("a.OVD"));
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    m_script->answerSave(QString::fromStdString(file("a.OVD")), 1);
+    m_form->ExportClick();
+    EXPECT_EQ(readFile(file("a.OVD")), bytes);
+    const auto boxes = shown(ShownDialog::Kind::Box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("are the same file; nothing was written")))
+        << boxes[0].text.toStdString();
+
+    // Cancel writes nothing either.
+    m_script->answerSave(std::nullopt);
+    m_form->ExportClick();
+    EXPECT_EQ(shown(ShownDialog::Kind::Message).size(), 0u);
+}
+
+class RestoreVersion : public ShellTest {
+protected:
+    // Two kept versions of a.OVD, "one" older than "two"; the file holds "three".
+    void keepTwoVersions()
+    {
+        writeDictionary("a.OVD", {"one"});
+        ASSERT_TRUE(keepVersion(file("a.OVD")));
+        writeDictionary("a.OVD", {"two"});
+        ASSERT_TRUE(keepVersion(file("a.OVD")));
+        writeDictionary("a.OVD", {"three"});
+    }
+};
+
+TEST_F(RestoreVersion, PutsTheChosenVersionBackAndReloadsIt)
+{
+    keepTwoVersions();
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    m_script->answerChoice(1); // the older one
+    m_form->RestoreVersionClick();
+
+    const auto choices = shown(ShownDialog::Kind::Choice);
+    ASSERT_EQ(choices.size(), 1u);
+    ASSERT_EQ(choices[0].items.size(), 2);
+    EXPECT_TRUE(choices[0].items[0].endsWith(QStringLiteral("(1 lemmata)"))) << choices[0].items[0].toStdString();
+    EXPECT_EQ(lemmataOfFile("a.OVD"), std::vector<std::string>{"one"});
+    EXPECT_EQ(lemmata(), std::vector<std::string>{"one"}) << "the restored file is loaded";
+    EXPECT_FALSE(m_form->lexidoEdit()->dictionary().canUndo());
+    // The file it replaced is kept in turn, so the restore can be taken back.
+    std::vector<DictionaryVersion> versions;
+    ASSERT_TRUE(listVersions(file("a.OVD"), versions));
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(lemmataOfFile(versions[0].path.substr(folder().size())), std::vector<std::string>{"three"});
+}
+
+TEST_F(RestoreVersion, AsksBeforeDiscardingUnsavedChanges)
+{
+    keepTwoVersions();
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    ASSERT_TRUE(m_form->lexidoEdit()->dictionary().add("four"));
+
+    m_script->answerChoice(0);
+    m_script->answerBox(platform::IDNO);
+    m_form->RestoreVersionClick();
+    const auto boxes = shown(ShownDialog::Kind::Box);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Discard your unsaved changes to a.OVD?"));
+    EXPECT_EQ(lemmataOfFile("a.OVD"), std::vector<std::string>{"three"});
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"four", "three"}));
+
+    m_script->answerChoice(0);
+    m_script->answerBox(platform::IDYES);
+    m_form->RestoreVersionClick();
+    EXPECT_EQ(lemmataOfFile("a.OVD"), std::vector<std::string>{"two"});
+    EXPECT_EQ(lemmata(), std::vector<std::string>{"two"});
+    EXPECT_FALSE(m_form->lexidoEdit()->dictionary().modified());
+}
+
+TEST_F(RestoreVersion, WithNothingSelectedBringsBackADeletedDictionary)
+{
+    writeDictionary("gone.OVD", {"lost", "words"});
+    writeDictionary("kept.OVD", {"x"});
+    makeForm();
+    selectWithoutLoading(QStringLiteral("gone.OVD"));
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    ASSERT_EQ(listed(), QStringList({"kept.OVD"}));
+
+    m_form->FileListBox1->setItemIndex(-1);
+    m_script->clear();
+    m_script->answerChoice(0);
+    m_form->RestoreVersionClick();
+    const auto choices = shown(ShownDialog::Kind::Choice);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].items, QStringList({"gone.OVD"}));
+    EXPECT_EQ(listed(), QStringList({"gone.OVD", "kept.OVD"}));
+    EXPECT_EQ(lemmataOfFile("gone.OVD"), (std::vector<std::string>{"lost", "words"}));
+    EXPECT_EQ(m_form->FileListBox1->itemIndex(), 0) << "the restored dictionary is selected and loaded";
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"lost", "words"}));
+
+    // Nothing deleted is left: the user is told so, and no list is shown.
+    m_form->FileListBox1->setItemIndex(-1);
+    m_script->clear();
+    m_form->RestoreVersionClick();
+    EXPECT_TRUE(shown(ShownDialog::Kind::Choice).empty());
+    EXPECT_EQ(messages(), QStringList({"No deleted dictionary of this folder can be restored."}));
 }
 
 } // namespace
