@@ -7,8 +7,9 @@
 # Steps: build Release in build-bench/ (Ninja) with the benchmarks; make sure
 # hyperfine and the en_US.UTF-8 locale are there (apt-get, through sudo when
 # not root); generate the data into a temporary folder; run lexido_bench and
-# the command-line comparisons; print the table. Takes a few minutes on two
-# cores. LEXIDO_BENCH_BUILD_DIR chooses another build folder.
+# the command-line comparisons (list, merge, import and export of a word list,
+# split); print the table. Takes a few minutes on two cores.
+# LEXIDO_BENCH_BUILD_DIR chooses another build folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -98,6 +99,32 @@ hyperfine -N --style basic --warmup 1 --runs 5 --export-json "$WORK/merge.json" 
     -n "lexido-cli merge" "$(q "$CLI") merge $(q "$WORK/merge.OVD") $(q "$DATA/text-20m.txt")" \
     -n "tr | tr | sort -u" "bash $(q "$WORK/tr-sort.sh") $(q "$DATA/text-20m.txt")"
 
+# ---- import and export of a word list against sort -u ----
+
+say "import and export of the 50,000-word list"
+# The generated list as users' word lists come: UTF-8, one word a line (LF),
+# shuffled, so that the import has to sort it.
+WL=$WORK/wordlist
+mkdir "$WL" "$WL/import"
+iconv -f CP1252 -t UTF-8 "$DATA/words-shuffled.txt" | tr -d '\r' >"$WL/list.txt"
+# Each import starts from a new empty dictionary, without the kept versions of
+# the runs before it.
+cat >"$WORK/fresh.sh" <<'EOF'
+rm -rf "$1/.lexido" "$1/words.OVD" && "$2" create "$1/words.OVD"
+EOF
+# One run first, to show its outcome; its dictionary is the one exported.
+bash "$WORK/fresh.sh" "$WL/import" "$CLI"
+"$CLI" import "$WL/import/words.OVD" "$WL/list.txt" >&2
+cp "$WL/import/words.OVD" "$WL/words.OVD"
+"$CLI" export "$WL/words.OVD" "$WL/export.txt" --format lines >&2
+hyperfine -N --style basic --warmup 3 --runs 30 --export-json "$WORK/wordlist.json" \
+    --prepare "bash $(q "$WORK/fresh.sh") $(q "$WL/import") $(q "$CLI")" \
+    --prepare "rm -f $(q "$WL/export.txt")" \
+    --prepare "rm -f $(q "$WL/sorted.txt")" \
+    -n "lexido-cli import" "$(q "$CLI") import $(q "$WL/import/words.OVD") $(q "$WL/list.txt")" \
+    -n "lexido-cli export" "$(q "$CLI") export $(q "$WL/words.OVD") $(q "$WL/export.txt") --format lines" \
+    -n "sort -u" "sort -u $(q "$WL/list.txt") -o $(q "$WL/sorted.txt")"
+
 # ---- split against GNU split ----
 
 say "split of the 200 MB text"
@@ -134,6 +161,7 @@ def hyper(file):
     return {r["command"]: r["median"] for r in json.load(open(f"{work}/{file}"))["results"]}
 
 sort_run, merge_run, split_run = hyper("sort.json"), hyper("merge.json"), hyper("split.json")
+wordlist_run = hyper("wordlist.json")
 
 def t(seconds):
     return f"{seconds * 1e3:.2f} ms" if seconds < 1 else f"{seconds:.2f} s"
@@ -175,6 +203,12 @@ row("Merge 20 MB into 50K list (in-process)", t(merge_s), "", "", "<= 0.5 s", me
 cli_merge, pipeline = merge_run["lexido-cli merge"], merge_run["tr | tr | sort -u"]
 row("Merge 20 MB: lexido-cli vs tr|tr|sort -u", t(cli_merge), t(pipeline), f"x{pipeline / cli_merge:.2f} faster",
     ">= x1.7 faster", pipeline / cli_merge >= 1.7)
+
+sort_unique = wordlist_run["sort -u"]
+for command, measure in (("import", "Import 50K words"), ("export", "Export 50K lines")):
+    s = wordlist_run[f"lexido-cli {command}"]
+    row(f"{measure}: lexido-cli vs sort -u", t(s), t(sort_unique), f"{s / sort_unique:.2f}", "<= 1.00",
+        s <= sort_unique)
 
 cli_split, gnu_split = split_run["lexido-cli split"], split_run["split -C 65536"]
 row(f"Split {big_size / 1e6:.0f} MB: lexido-cli vs split -C 65536", t(cli_split), t(gnu_split),
