@@ -61,7 +61,8 @@ makes it the active window.</p>
 <ul>
 <li><b>Create new</b> makes an empty dictionary; give its name without the extension.</li>
 <li><b>Edit</b> opens the lemma editor on the selected dictionary: type in the finder to jump to a lemma,
-use Add, Modify and Delete, and Save to write the file.</li>
+use Add, Modify and Delete, and Save to write the file. Ctrl+Z takes back the last Add, Modify or Delete,
+Ctrl+Shift+Z or Ctrl+Y makes it again, many steps deep (also from the list's right-button menu).</li>
 <li><b>Merge</b> adds words to the selected dictionary (see below).</li>
 <li><b>Duplicate</b>, <b>Delete</b> and <b>Rename</b> copy, remove and rename the selected file.</li>
 <li><b>Split a file</b> cuts a large text file into slices (see below).</li>
@@ -84,6 +85,23 @@ dictionary is saved at once.</p>
 <p><b>Split a file</b> cuts a text file that is too large to merge in one go into numbered slices beside it
 (<tt>0big.txt</tt>, <tt>1big.txt</tt>, ...), each of at most 1000 lines and about 64 KiB. The file itself
 is left untouched. Merge the slices one by one.</p>
+
+<h4>The file list's menu</h4>
+<p>The right mouse button on a dictionary (or the Menu key on the selected one) opens a menu:</p>
+<ul>
+<li><b>Import word list...</b> adds the words of another spelling tool's list exactly as they are (case,
+hyphens, digits, apostrophes and accents stay): LibreOffice user dictionaries, Hunspell <tt>.dic</tt>
+files, Aspell personal lists, Word custom dictionaries, Firefox's <tt>persdict.dat</tt>, Vim word lists,
+or plain lists of one word a line. A report tells how many were added, already present or refused, and
+why.</li>
+<li><b>Export...</b> writes the lemmata as one of those lists; choose the format in the dialog's file type.
+A lemma that the format or its tool cannot take is left out and named.</li>
+<li><b>Review new words...</b> lists the words a merge of a chosen file would add, with how often each
+occurs. Untick the ones you do not want, then add the rest; the unticked ones are not offered again.</li>
+<li><b>Restore previous version...</b> puts back one of the last 10 versions of the dictionary that Save,
+Merge, Import, Create or Delete replaced. With no dictionary selected it lists the deleted dictionaries
+of the folder, which it brings back as they were.</li>
+</ul>
 
 <h4>Limits</h4>
 <ul>
