@@ -324,9 +324,19 @@ bool SaveDialog::execute(QWidget* owner)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilters(filters);
-    // A name typed bare gets the extension of the entry chosen at the time.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& entry) { dialog.setDefaultSuffix(patternExtension(entry)); });
+    // A name typed bare gets the extension of the entry chosen at the time;
+    // a name that bears the previous entry's extension takes the new one.
+    QString extension = filters.isEmpty() ? QString() : patternExtension(filters[index - 1]);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &extension](const QString& entry) {
+        const QString chosen = patternExtension(entry);
+        dialog.setDefaultSuffix(chosen);
+        auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString oldEnding = QLatin1Char('.') + extension;
+        if (nameEdit && !extension.isEmpty() && !chosen.isEmpty() &&
+            nameEdit->text().endsWith(oldEnding, Qt::CaseInsensitive))
+            nameEdit->setText(nameEdit->text().chopped(oldEnding.size()) + QLatin1Char('.') + chosen);
+        extension = chosen;
+    });
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters[index - 1]);
         dialog.setDefaultSuffix(patternExtension(filters[index - 1]));
