@@ -230,52 +230,6 @@ OpenDialog::OpenDialog()
 {
 }
 
-bool OpenDialog::execute(QWidget* owner)
-{
-    const QStringList filters = qtFilters(filter);
-    const int index = std::clamp(filterIndex, 1, std::max(1, static_cast<int>(filters.size())));
-    ShownDialog shown;
-    shown.kind = ShownDialog::Kind::Open;
-    shown.caption = title;
-    shown.defaultText = fileName;
-    shown.filters = filters;
-    shown.filterIndex = index;
-    shown.hadOwner = owner != nullptr;
-    if (DialogScript* script = DialogScript::active()) {
-        script->record(shown);
-        std::optional<std::optional<QString>> answer = script->takeOpen();
-        if (!answer) {
-            script->noteUnanswered();
-            return false;
-        }
-        if (!answer->has_value())
-            return false;
-        fileName = **answer;
-        return true;
-    }
-
-    // Qt's own dialog, the same on every desktop; patterns match whatever
-    // the case of the names ("words.txt" as "WORDS.TXT").
-    QFileDialog dialog(owner, title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(filters);
-    if (!filters.isEmpty())
-        dialog.selectNameFilter(filters[index - 1]);
-    if (!fileName.isEmpty())
-        dialog.selectFile(fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    fileName = dialog.selectedFiles().first();
-    const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
-    if (chosen >= 0)
-        filterIndex = chosen + 1;
-    return true;
-}
-
 namespace {
 
 // The extension of a filter entry's first pattern ("dic" of "Name (*.dic
@@ -291,14 +245,36 @@ QString patternExtension(const QString& entry)
     return entry.mid(star + 2, end - star - 2);
 }
 
-} // namespace
-
-bool SaveDialog::execute(QWidget* owner)
+// A save dialog's name follows the chosen entry: a name typed bare gets its
+// extension, and a name that bears the previous entry's extension takes the
+// new one.
+void followChosenExtension(QFileDialog& dialog, const QString& firstEntry)
 {
+    dialog.setDefaultSuffix(patternExtension(firstEntry));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, extension = patternExtension(firstEntry)](const QString& entry) mutable {
+                         const QString chosen = patternExtension(entry);
+                         dialog.setDefaultSuffix(chosen);
+                         auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                         const QString oldEnding = QLatin1Char('.') + extension;
+                         if (nameEdit && !extension.isEmpty() && !chosen.isEmpty() &&
+                             nameEdit->text().endsWith(oldEnding, Qt::CaseInsensitive))
+                             nameEdit->setText(nameEdit->text().chopped(oldEnding.size()) + QLatin1Char('.') + chosen);
+                         extension = chosen;
+                     });
+}
+
+// The open and save dialogs: answered by the script when one is active, else
+// Qt's own dialog, the same on every desktop, whose patterns match whatever
+// the case of the names ("words.txt" as "WORDS.TXT").
+bool runFileDialog(QWidget* owner, ShownDialog::Kind kind, const QString& title, const QString& filter,
+                   QString& fileName, int& filterIndex)
+{
+    const bool saving = kind == ShownDialog::Kind::Save;
     const QStringList filters = qtFilters(filter);
     const int index = std::clamp(filterIndex, 1, std::max(1, static_cast<int>(filters.size())));
     ShownDialog shown;
-    shown.kind = ShownDialog::Kind::Save;
+    shown.kind = kind;
     shown.caption = title;
     shown.defaultText = fileName;
     shown.filters = filters;
@@ -306,7 +282,7 @@ bool SaveDialog::execute(QWidget* owner)
     shown.hadOwner = owner != nullptr;
     if (DialogScript* script = DialogScript::active()) {
         script->record(shown);
-        std::optional<DialogScript::SaveAnswer> answer = script->takeSave();
+        const std::optional<DialogScript::FileAnswer> answer = saving ? script->takeSave() : script->takeOpen();
         if (!answer) {
             script->noteUnanswered();
             return false;
@@ -314,32 +290,22 @@ bool SaveDialog::execute(QWidget* owner)
         if (!answer->path)
             return false;
         fileName = *answer->path;
-        filterIndex = answer->filterIndex > 0 ? answer->filterIndex : index;
+        if (answer->filterIndex > 0)
+            filterIndex = answer->filterIndex;
         return true;
     }
 
     QFileDialog dialog(owner, title);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilters(filters);
-    // A name typed bare gets the extension of the entry chosen at the time;
-    // a name that bears the previous entry's extension takes the new one.
-    QString extension = filters.isEmpty() ? QString() : patternExtension(filters[index - 1]);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &extension](const QString& entry) {
-        const QString chosen = patternExtension(entry);
-        dialog.setDefaultSuffix(chosen);
-        auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        const QString oldEnding = QLatin1Char('.') + extension;
-        if (nameEdit && !extension.isEmpty() && !chosen.isEmpty() &&
-            nameEdit->text().endsWith(oldEnding, Qt::CaseInsensitive))
-            nameEdit->setText(nameEdit->text().chopped(oldEnding.size()) + QLatin1Char('.') + chosen);
-        extension = chosen;
-    });
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters[index - 1]);
-        dialog.setDefaultSuffix(patternExtension(filters[index - 1]));
+        if (saving)
+            followChosenExtension(dialog, filters[index - 1]);
     }
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
@@ -350,6 +316,18 @@ bool SaveDialog::execute(QWidget* owner)
     if (chosen >= 0)
         filterIndex = chosen + 1;
     return true;
+}
+
+} // namespace
+
+bool OpenDialog::execute(QWidget* owner)
+{
+    return runFileDialog(owner, ShownDialog::Kind::Open, title, filter, fileName, filterIndex);
+}
+
+bool SaveDialog::execute(QWidget* owner)
+{
+    return runFileDialog(owner, ShownDialog::Kind::Save, title, filter, fileName, filterIndex);
 }
 
 std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items)
@@ -422,12 +400,12 @@ void DialogScript::answerInput(std::optional<QString> text)
 
 void DialogScript::answerOpen(std::optional<QString> path)
 {
-    m_opens.push_back(std::move(path));
+    m_opens.push_back(FileAnswer{std::move(path), 0});
 }
 
 void DialogScript::answerSave(std::optional<QString> path, int filterIndex)
 {
-    m_saves.push_back(SaveAnswer{std::move(path), filterIndex});
+    m_saves.push_back(FileAnswer{std::move(path), filterIndex});
 }
 
 void DialogScript::answerChoice(std::optional<int> index)
@@ -435,18 +413,18 @@ void DialogScript::answerChoice(std::optional<int> index)
     m_choices.push_back(index);
 }
 
-std::optional<DialogScript::SaveAnswer> DialogScript::takeSave()
+std::optional<DialogScript::FileAnswer> DialogScript::takeFile(std::deque<FileAnswer>& answers)
 {
-    if (m_saves.empty())
+    if (answers.empty())
         return std::nullopt;
     // Built field by field: GCC takes a moved optional<QString> for
     // uninitialised.
-    SaveAnswer answer;
-    if (m_saves.front().path)
-        answer.path = *m_saves.front().path;
-    answer.filterIndex = m_saves.front().filterIndex;
-    m_saves.pop_front();
-    return std::optional<SaveAnswer>(answer);
+    FileAnswer answer;
+    if (answers.front().path)
+        answer.path = *answers.front().path;
+    answer.filterIndex = answers.front().filterIndex;
+    answers.pop_front();
+    return std::optional<FileAnswer>(answer);
 }
 
 std::optional<std::optional<int>> DialogScript::takeChoice()
@@ -475,17 +453,6 @@ std::optional<std::optional<QString>> DialogScript::takeInput()
     if (m_inputs.front())
         answer = *m_inputs.front();
     m_inputs.pop_front();
-    return std::optional<std::optional<QString>>(answer);
-}
-
-std::optional<std::optional<QString>> DialogScript::takeOpen()
-{
-    if (m_opens.empty())
-        return std::nullopt;
-    std::optional<QString> answer;
-    if (m_opens.front())
-        answer = *m_opens.front();
-    m_opens.pop_front();
     return std::optional<std::optional<QString>>(answer);
 }
 

@@ -136,20 +136,21 @@ public:
     void record(const ShownDialog& dialog) { m_shown.push_back(dialog); }
     std::optional<int> takeBox();
     std::optional<std::optional<QString>> takeInput();
-    std::optional<std::optional<QString>> takeOpen();
-    struct SaveAnswer {
-        std::optional<QString> path;
-        int filterIndex = 0;
+    struct FileAnswer {
+        std::optional<QString> path; // nullopt: Cancel
+        int filterIndex = 0;         // 0: the entry it opened with
     };
-    std::optional<SaveAnswer> takeSave();
+    std::optional<FileAnswer> takeOpen() { return takeFile(m_opens); }
+    std::optional<FileAnswer> takeSave() { return takeFile(m_saves); }
     std::optional<std::optional<int>> takeChoice();
     void noteUnanswered() { ++m_unanswered; }
 
 private:
     std::deque<int> m_boxes;
     std::deque<std::optional<QString>> m_inputs;
-    std::deque<std::optional<QString>> m_opens;
-    std::deque<SaveAnswer> m_saves;
+    static std::optional<FileAnswer> takeFile(std::deque<FileAnswer>& answers);
+    std::deque<FileAnswer> m_opens;
+    std::deque<FileAnswer> m_saves;
     std::deque<std::optional<int>> m_choices;
     std::vector<ShownDialog> m_shown;
     int m_unanswered = 0;

@@ -1,38 +1,58 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and test Lexido, only those
-# that are missing. Runs apt-get through sudo when not root.
+# Installs the Debian packages that Lexido needs, only those that are
+# missing. Runs apt-get through sudo when not root.
+#
+#   install-deps.sh          what building, running and testing need
+#   install-deps.sh --run    only what building and running the program need
 set -euo pipefail
 
-packages=(
+# Building and running Lexido, lexido-cli and the stand-in host editor.
+run_packages=(
     cmake
     ninja-build
     g++
-    clang
-    clang-format
-    libclang-rt-14-dev
-    libicu-dev
-    libgtest-dev
-    libgmock-dev
-    libbenchmark-dev
-    zlib1g-dev
-    qt6-base-dev
     pkg-config
+    libicu-dev
+    qt6-base-dev
+    # Qt's keyboard support, which its CMake package looks for.
+    libxkbcommon-dev
     libx11-dev
     libxtst-dev
-    xvfb
-    xauth
-    openbox
-    x11-utils
     xdg-utils
     # The windows' font (FreeSans): the closest in widths to the one the
     # layout was drawn for.
     fonts-freefont-ttf
+)
+
+# The tests, the sanitizer and fuzzing builds, the benchmarks and the
+# formatting check.
+test_packages=(
+    clang
+    clang-format
+    libclang-rt-14-dev
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    zlib1g-dev
+    xvfb
+    xauth
+    openbox
+    x11-utils
     # Spelling tools whose word lists the import and export tests read and
     # write for real.
     aspell
     aspell-en
     hunspell
 )
+
+case "${1:-}" in
+--run) packages=("${run_packages[@]}") ;;
+"") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [--run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -56,5 +76,8 @@ if [[ $(id -u) -ne 0 ]]; then
     fi
     sudo_cmd=(sudo)
 fi
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+# Another package manager at work holds the lock for a while: wait for it
+# rather than fail.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" update
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y "${missing[@]}"
