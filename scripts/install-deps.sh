@@ -32,6 +32,9 @@ packages=(
     aspell
     aspell-en
     hunspell
+    # The checks of the desktop entry and its catalogue metadata.
+    desktop-file-utils
+    appstream
 )
 
 missing=()
