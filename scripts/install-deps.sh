@@ -32,7 +32,10 @@ packages=(
     aspell
     aspell-en
     hunspell
-    # The checks of the desktop entry and its catalogue metadata.
+    # The checks of the manual pages (man, groff) and of the desktop entry
+    # and its catalogue metadata.
+    man-db
+    groff-base
     desktop-file-utils
     appstream
 )

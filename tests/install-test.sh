@@ -28,7 +28,8 @@ fi
 
 desktop="$prefix/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
-for file in "$prefix/Lexido" "$prefix/lexido-cli" "$desktop" "$metainfo"; do
+for file in "$prefix/Lexido" "$prefix/lexido-cli" "$desktop" "$metainfo" \
+    "$prefix/share/man/man1/lexido-cli.1" "$prefix/share/man/man1/Lexido.1"; do
     [[ -f $file ]] || fail "${file#"$prefix"/} is not installed"
 done
 
@@ -47,6 +48,13 @@ if [[ -f $metainfo ]]; then
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metadata does not name the desktop entry $id.desktop"
 fi
+
+# man finds the pages by name below the installation's share/man.
+for page in lexido-cli Lexido; do
+    if ! MANPATH="$prefix/share/man" MANWIDTH=80 man "$page" 2>/dev/null | grep -q "SYNOPSIS"; then
+        fail "man $page does not show the installed page with MANPATH=$prefix/share/man"
+    fi
+done
 
 if ((failures > 0)); then
     echo "$failures problem(s) in the installation"
