@@ -29,7 +29,8 @@ fi
 desktop="$prefix/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 for file in "$prefix/Lexido" "$prefix/lexido-cli" "$desktop" "$metainfo" \
-    "$prefix/share/man/man1/lexido-cli.1" "$prefix/share/man/man1/Lexido.1"; do
+    "$prefix/share/man/man1/lexido-cli.1" "$prefix/share/man/man1/Lexido.1" \
+    "$prefix/share/bash-completion/completions/lexido-cli"; do
     [[ -f $file ]] || fail "${file#"$prefix"/} is not installed"
 done
 
@@ -55,6 +56,12 @@ for page in lexido-cli Lexido; do
         fail "man $page does not show the installed page with MANPATH=$prefix/share/man"
     fi
 done
+
+# bash completes lexido-cli once the installed file is sourced.
+if ! bash --norc --noprofile -c 'source "$1" && complete -p lexido-cli' _ \
+    "$prefix/share/bash-completion/completions/lexido-cli" >/dev/null 2>&1; then
+    fail "sourcing the installed completion does not complete lexido-cli"
+fi
 
 if ((failures > 0)); then
     echo "$failures problem(s) in the installation"
