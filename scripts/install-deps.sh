@@ -43,6 +43,12 @@ test_packages=(
     aspell
     aspell-en
     hunspell
+    # The checks of the manual pages (man, groff) and of the desktop entry
+    # and its catalogue metadata.
+    man-db
+    groff-base
+    desktop-file-utils
+    appstream
 )
 
 case "${1:-}" in
