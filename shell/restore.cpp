@@ -84,10 +84,9 @@ void TForm1::RestoreVersionClick()
     const bool loaded = dictionary.path() == path;
     const QString shownName = displayPath(path.substr(DictionaryFolder.size()));
     const bool discarding = loaded && dictionary.modified();
-    if (discarding &&
-        platform::MessageBox(this, QStringLiteral("Discard your unsaved changes to %1?").arg(shownName),
-                             platform::applicationTitle(),
-                             platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+    if (discarding && platform::MessageBox(this, QStringLiteral("Discard your unsaved changes to %1?").arg(shownName),
+                                           platform::applicationTitle(),
+                                           platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return;
 
     FolderLock lock;
