@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and test Lexido, only those
-# that are missing. Runs apt-get through sudo when not root.
+# that are missing; with --tests also those only the tests need. Runs apt-get
+# through sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -33,6 +34,21 @@ packages=(
     aspell-en
     hunspell
 )
+
+# For the tests: Wine and the cross compiler (installed with --tests, as
+# scripts/test.sh asks). The Windows build of the stand-in host editor
+# (MinGW-w64, 64-bit) and the Help tests that start it through Wine (under
+# Xvfb and openbox, above). Not needed to build or run Lexido. The real
+# 32-bit editor would also need wine32 from the i386 architecture (see the
+# README); the tests do without it.
+test_packages=(
+    wine
+    wine64
+    g++-mingw-w64-x86-64-posix
+)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=("${test_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do
