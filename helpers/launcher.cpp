@@ -50,10 +50,11 @@ QString launchRefusalText(platform::LaunchResult result, const QString& file)
     return {};
 }
 
-bool FileExecute(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand)
+bool FileExecute(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand,
+                 platform::StartedProgram* started)
 {
     // The texts go on whole: a cut path could start another program.
-    const platform::LaunchResult result = platform::launch(file, parameters, directory, showCommand);
+    const platform::LaunchResult result = platform::launch(file, parameters, directory, showCommand, started);
     if (platform::launched(result))
         return true;
     const QString text = launchRefusalText(result, QFile::decodeName(QByteArray::fromStdString(file)));

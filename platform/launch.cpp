@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -121,25 +126,41 @@ LaunchResult launchResultOf(int error)
 }
 
 // Reaps a started child in the background, so that it never stays a zombie
-// while it runs on detached from us.
-void reapLater(pid_t pid)
+// while it runs on detached from us; `ended` is set once it has ended.
+void reapLater(pid_t pid, std::shared_ptr<std::atomic<bool>> ended = nullptr)
 {
     try {
-        std::thread([pid] {
+        std::thread([pid, ended] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            if (ended)
+                ended->store(true);
         }).detach();
     } catch (const std::system_error&) {
-        // No thread to spare: the child stays a zombie once it ends.
+        // No thread to spare: the child stays a zombie once it ends, and is
+        // never seen to end.
     }
 }
 
-// Starts argv[0] in its own session, in `directory` when that is not empty.
-// Returns 0 and the child's id, or the errno of the failed start (including
-// a failed exec).
-int spawnDetached(const std::vector<std::string>& args, const std::string& directory, bool searchPathForIt, pid_t& pid)
+// Tells the caller about a child just started, and reaps it later.
+void follow(pid_t pid, bool throughWine, StartedProgram* started)
 {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    reapLater(pid, ended);
+    if (started) {
+        started->throughWine = throughWine;
+        started->ended = [ended] { return ended->load(); };
+    }
+}
+
+// Starts argv[0] in its own session, in `directory` when that is not empty,
+// with `environment` (ours when null). Returns 0 and the child's id, or the
+// errno of the failed start (including a failed exec).
+int spawnDetached(const std::vector<std::string>& args, const std::string& directory, bool searchPathForIt, pid_t& pid,
+                  char* const* environment = nullptr)
+{
+    char* const* childEnvironment = environment ? environment : environ;
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -160,8 +181,9 @@ int spawnDetached(const std::vector<std::string>& args, const std::string& direc
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int error = searchPathForIt ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                                      : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int error = searchPathForIt
+                          ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment)
+                          : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), childEnvironment);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -196,7 +218,89 @@ LaunchResult openDocument(const std::string& path, const std::string& directory)
     return LaunchResult::Ok;
 }
 
+// The folder part of an absolute path ("/" for a file in the root).
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Starts a Windows program through Wine: `wine` from PATH runs it, with
+// WINEPREFIX naming the prefix that holds its folder, if any. The program
+// needs neither an execute bit nor any registration of Windows programs with
+// the system.
+LaunchResult startThroughWine(const std::string& program, const std::string& parameters, const std::string& directory,
+                              StartedProgram* started)
+{
+    const std::string wine = searchPath("wine");
+    if (wine.empty())
+        return LaunchResult::NoAssociation;
+    std::vector<std::string> args{wine, program};
+    for (std::string& word : splitAtBlanks(parameters))
+        args.push_back(std::move(word));
+
+    // Our environment, with the prefix in place of any other.
+    const std::string prefix = winePrefixOf(folderOf(program));
+    std::string prefixEntry = "WINEPREFIX=" + prefix;
+    std::vector<char*> environment;
+    if (!prefix.empty()) {
+        environment.push_back(prefixEntry.data());
+        for (char** entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, "WINEPREFIX=", 11) != 0)
+                environment.push_back(*entry);
+        }
+        environment.push_back(nullptr);
+    }
+
+    pid_t pid = 0;
+    const int error = spawnDetached(args, directory, false, pid, prefix.empty() ? nullptr : environment.data());
+    if (error != 0)
+        return launchResultOf(error);
+    follow(pid, true, started);
+    return LaunchResult::Ok;
+}
+
 } // namespace
+
+bool isWindowsProgram(const std::string& path)
+{
+    InputFile file;
+    if (!file.open(path))
+        return false;
+    // The DOS header: "MZ", and at 0x3C the offset of the PE header.
+    unsigned char header[0x40] = {};
+    std::size_t got = 0;
+    std::size_t total = 0;
+    while (total < sizeof header && file.read(header + total, sizeof header - total, got) && got > 0)
+        total += got;
+    if (total < sizeof header || header[0] != 'M' || header[1] != 'Z')
+        return false;
+    const std::uint32_t offset =
+        header[0x3C] | header[0x3D] << 8 | header[0x3E] << 16 | static_cast<std::uint32_t>(header[0x3F]) << 24;
+    unsigned char signature[4] = {};
+    const ssize_t read = ::pread(file.fd(), signature, sizeof signature, static_cast<off_t>(offset));
+    return read == static_cast<ssize_t>(sizeof signature) && std::memcmp(signature, "PE\0\0", 4) == 0;
+}
+
+std::string winePrefixOf(const std::string& folder)
+{
+    char resolved[PATH_MAX];
+    std::string path = ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+    while (!path.empty()) {
+        if (isDirectory(path + "/drive_c") && exists(path + "/system.reg"))
+            return path;
+        if (path == "/")
+            break;
+        path = folderOf(path);
+    }
+    return {};
+}
 
 void sleepMilliseconds(int ms)
 {
@@ -205,7 +309,7 @@ void sleepMilliseconds(int ms)
 }
 
 LaunchResult launch(const std::string& file, const std::string& parameters, const std::string& directory,
-                    int /*showCommand: every window starts as its program shows it*/)
+                    int /*showCommand: every window starts as its program shows it*/, StartedProgram* started)
 {
     if (file.empty())
         return LaunchResult::FileNotFound;
@@ -233,6 +337,8 @@ LaunchResult launch(const std::string& file, const std::string& parameters, cons
         target = folder + "/" + target;
     }
 
+    if (isWindowsProgram(target))
+        return startThroughWine(target, parameters, directory, started);
     if (!isProgram(target))
         return openDocument(target, directory);
 
@@ -247,7 +353,7 @@ LaunchResult launch(const std::string& file, const std::string& parameters, cons
         return openDocument(target, directory);
     if (error != 0)
         return launchResultOf(error);
-    reapLater(pid);
+    follow(pid, false, started);
     return LaunchResult::Ok;
 }
 

@@ -4,6 +4,7 @@
 // services the program's commands need beyond files (those are base/fileio.h).
 // None of this needs Qt.
 
+#include <functional>
 #include <string>
 
 namespace lexido::platform {
@@ -35,14 +36,36 @@ constexpr bool launched(LaunchResult result)
 
 void sleepMilliseconds(int ms);
 
+// What a caller may follow of a program that the launcher started.
+struct StartedProgram {
+    // Started through Wine, as a Windows program.
+    bool throughWine = false;
+    // Whether the started process has ended; empty when nothing was started
+    // (a document handed to its opener, a refusal).
+    std::function<bool()> ended;
+};
+
 // Starts a program or opens a document, like the Windows shell's launcher:
 // an executable file is started detached in `directory` (the current folder
 // when empty) with `parameters` split at blanks; a name without extension
 // that does not exist stands for the same name with ".exe"; any other file
-// is opened with xdg-open. Gives Ok on success, else FileNotFound,
-// PathNotFound, AccessDenied, OutOfMemory, BadFormat, SharingViolation,
-// NoAssociation (no program for a document) or OutOfResources.
+// is opened with xdg-open. A Windows program (known by its content, whatever
+// its name and rights) is started through `wine` from PATH; when its folder
+// lies in a Wine prefix (a folder holding "drive_c" and "system.reg"),
+// WINEPREFIX names that prefix for it. Gives Ok on success, else
+// FileNotFound, PathNotFound, AccessDenied, OutOfMemory, BadFormat,
+// SharingViolation, NoAssociation (no program for a document, or no Wine for
+// a Windows program) or OutOfResources. `started`, when given, tells what
+// was started.
 LaunchResult launch(const std::string& file, const std::string& parameters, const std::string& directory,
-                    int showCommand);
+                    int showCommand, StartedProgram* started = nullptr);
+
+// Whether the file is a Windows program: "MZ" at its start, and "PE\0\0" at
+// the offset stored at 0x3C, inside the file.
+bool isWindowsProgram(const std::string& path);
+
+// The Wine prefix that holds `folder` (the folder itself or the nearest
+// ancestor holding "drive_c" and "system.reg"); empty when there is none.
+std::string winePrefixOf(const std::string& folder);
 
 } // namespace lexido::platform

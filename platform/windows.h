@@ -49,6 +49,10 @@ public:
     virtual bool setForegroundWindow(WindowId window) = 0;
     // The top-level window that has the keyboard focus; 0 when none.
     virtual WindowId focusedWindow() = 0;
+    // Whether the keyboard focus is in `window`: on the window itself or on
+    // a window inside it (one of its child windows, as a program's controls
+    // may be).
+    virtual bool hasFocusIn(WindowId window) = 0;
 
     // Presses (keyUp false) or releases a key, by virtual-key code, as if the
     // user had typed it; it reaches the focused window.

@@ -86,6 +86,7 @@ public:
     bool raiseWindow(WindowId window) override;
     bool setForegroundWindow(WindowId window) override;
     WindowId focusedWindow() override;
+    bool hasFocusIn(WindowId window) override;
     void sendKey(unsigned virtualKey, bool keyUp) override;
     WindowId createApplicationWindow(const QString& title) override;
     void setWindowTitle(WindowId window, const QString& title) override;
@@ -95,6 +96,7 @@ private:
     Display* display();
     Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
     bool hasWmState(Window window);
+    bool takesFocus(Window window);
     std::vector<Window> children(Window window);
     Window parentOf(Window window);
     Window topLevelAncestor(Window window);
@@ -355,7 +357,37 @@ bool X11WindowSystem::setForegroundWindow(WindowId window)
     XWindowAttributes attributes{};
     if (!checked([&] { XGetWindowAttributes(m_display, window, &attributes); }) || attributes.map_state != IsViewable)
         return false;
-    return checked([&] { XSetInputFocus(m_display, window, RevertToParent, CurrentTime); });
+    if (!checked([&] { XSetInputFocus(m_display, window, RevertToParent, CurrentTime); }))
+        return false;
+    // A window that takes part in giving itself the focus (WM_TAKE_FOCUS in
+    // its WM_PROTOCOLS) is also asked to take it, as a window manager does:
+    // some programs become the active window only so (Wine's windows, once
+    // they have lost the focus to another program, take keys but no longer
+    // act on them).
+    if (takesFocus(window)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom("WM_PROTOCOLS");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(atom("WM_TAKE_FOCUS"));
+        event.xclient.data.l[1] = CurrentTime;
+        checked([&] { XSendEvent(m_display, window, False, NoEventMask, &event); });
+    }
+    return true;
+}
+
+bool X11WindowSystem::takesFocus(Window window)
+{
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool found = false;
+    if (XGetWMProtocols(m_display, window, &protocols, &count) && protocols) {
+        const Atom takeFocus = atom("WM_TAKE_FOCUS");
+        found = std::find(protocols, protocols + count, takeFocus) != protocols + count;
+        XFree(protocols);
+    }
+    return found;
 }
 
 WindowId X11WindowSystem::focusedWindow()
@@ -378,6 +410,23 @@ WindowId X11WindowSystem::focusedWindow()
         focus = parent;
     }
     return 0;
+}
+
+bool X11WindowSystem::hasFocusIn(WindowId window)
+{
+    if (!display() || !window)
+        return false;
+    const Window root = DefaultRootWindow(m_display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    // Up from the focused window through the windows that hold it.
+    while (focus != None && focus != PointerRoot && focus != root) {
+        if (focus == window)
+            return true;
+        focus = parentOf(focus);
+    }
+    return false;
 }
 
 void X11WindowSystem::sendKey(unsigned virtualKey, bool keyUp)

@@ -2,8 +2,8 @@
 # Installs the Debian packages that Lexido needs, only those that are
 # missing. Runs apt-get through sudo when not root.
 #
-#   install-deps.sh          what building, running and testing need
-#   install-deps.sh --run    only what building and running the program need
+#   install-deps.sh [--tests]  what building, running and testing need
+#   install-deps.sh --run      only what building and running the program need
 set -euo pipefail
 
 # Building and running Lexido, lexido-cli and the stand-in host editor.
@@ -49,13 +49,20 @@ test_packages=(
     groff-base
     desktop-file-utils
     appstream
+    # The Windows build of the stand-in host editor (MinGW-w64, 64-bit) and
+    # the Help tests that start it through Wine. The real 32-bit editor would
+    # also need wine32 from the i386 architecture (see the README); the tests
+    # do without it.
+    wine
+    wine64
+    g++-mingw-w64-x86-64-posix
 )
 
 case "${1:-}" in
 --run) packages=("${run_packages[@]}") ;;
-"") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+"" | --tests) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
 *)
-    echo "usage: $0 [--run]" >&2
+    echo "usage: $0 [--run | --tests]" >&2
     exit 2
     ;;
 esac

@@ -29,7 +29,7 @@ done_section() {
 }
 
 section "Dependencies"
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 done_section "dependencies"
 
 section "Formatting"

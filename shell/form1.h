@@ -16,6 +16,7 @@
 #include "base/fileio.h"
 #include "operations/dictionary.h"
 #include "platform/dialogs.h"
+#include "platform/launch.h"
 #include "shell/controls.h"
 
 class QElapsedTimer;
@@ -189,9 +190,9 @@ struct HelpSeams {
     // Window messages are handled for about that long: the pause between two
     // searches for the window of a host just started.
     std::function<void(int milliseconds)> handleMessagesFor;
-    // Starts the host (FileExecute).
+    // Starts the host (FileExecute), telling what was started.
     std::function<bool(const std::string& file, const std::string& parameters, const std::string& directory,
-                       int showCommand)>
+                       int showCommand, platform::StartedProgram& started)>
         execute;
 };
 void setHelpSeamsForTesting(HelpSeams seams); // HelpSeams{}: the real ones

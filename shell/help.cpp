@@ -34,8 +34,12 @@ const std::string kHostLaunchName = "Orvel32";
 constexpr int kShowNormal = 1;
 
 // How long a host just started is given to show its window, and how often
-// it is looked for meanwhile.
+// it is looked for meanwhile. A Windows host started through Wine is given
+// longer: its first start in a new Wine prefix takes 10 s and more while
+// Wine sets the prefix up (about 1.5 s later on, a quarter of a second with
+// Wine's server running).
 constexpr int kHostWaitMs = 10000;
+constexpr int kWineHostWaitMs = 30000;
 constexpr int kSearchIntervalMs = 50;
 
 // After the host is brought forward it is given time to settle before the
@@ -92,28 +96,34 @@ void letMessagesThroughFor(int milliseconds)
     loop.exec();
 }
 
-bool startHost(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand)
+bool startHost(const std::string& file, const std::string& parameters, const std::string& directory, int showCommand,
+               platform::StartedProgram& started)
 {
     if (seams().execute)
-        return seams().execute(file, parameters, directory, showCommand);
-    return FileExecute(file, parameters, directory, showCommand);
+        return seams().execute(file, parameters, directory, showCommand, started);
+    return FileExecute(file, parameters, directory, showCommand, &started);
 }
 
-// Waits, letting window messages through, until the window of a host just
-// started is there and takes the focus, or until the wait's bound is
-// reached. A window may be found before it is shown (or, under a window
-// manager, framed), and only then will it take the focus. Returns the
+// Waits under the hourglass, letting window messages through, until the
+// window of a host just started is there and takes the focus, or until the
+// wait's bound is reached. A window may be found before it is shown (or,
+// under a window manager, framed), and only then will it take the focus.
+// Wine runs a Windows program in the process it was started as, so when
+// that process has ended without a window (a 32-bit program where Wine can
+// run 64-bit ones only, say) there is nothing more to wait for. Returns the
 // window found, 0 when there is none; `inFront` tells whether it took the
 // focus.
-WindowId waitForStartedHost(WindowSystem& windows, bool& inFront)
+WindowId waitForStartedHost(WindowSystem& windows, const platform::StartedProgram& started, bool& inFront)
 {
+    const HourglassCursor hourglass;
     inFront = false;
     WindowId host = 0;
+    const int boundMs = started.throughWine ? kWineHostWaitMs : kHostWaitMs;
     const auto start = std::chrono::steady_clock::now();
-    const auto bound = std::chrono::milliseconds(kHostWaitMs);
+    const auto bound = std::chrono::milliseconds(boundMs);
     // Both the pauses and the clock count: a test's pauses take no time, and
     // a nested handler may hold a pause up for long.
-    for (int waited = 0; waited < kHostWaitMs && std::chrono::steady_clock::now() - start < bound;
+    for (int waited = 0; waited < boundMs && std::chrono::steady_clock::now() - start < bound;
          waited += kSearchIntervalMs) {
         letMessagesThroughFor(kSearchIntervalMs);
         host = windows.findWindow(kHostTitle);
@@ -123,20 +133,22 @@ WindowId waitForStartedHost(WindowSystem& windows, bool& inFront)
                 inFront = true;
                 break;
             }
+        } else if (started.throughWine && started.ended && started.ended()) {
+            break;
         }
     }
     return host;
 }
 
 // Types the help keys into the host. The keys go to whatever window has the
-// focus: when that is no longer the host (the user went to another window),
-// the rest is not sent.
+// focus: when that is no longer the host or a window inside it (the user
+// went to another window), the rest is not sent.
 void typeHelpKeys(WindowSystem& windows, WindowId host)
 {
     for (const KeyStep& step : kHelpKeys) {
         if (step.pauseBeforeMs > 0)
             sleepFor(step.pauseBeforeMs);
-        if (windows.focusedWindow() != host)
+        if (!windows.hasFocusIn(host))
             return;
         for (int i = 0; i < step.eventCount; ++i)
             windows.sendKey(step.events[i].key, step.events[i].up);
@@ -166,9 +178,10 @@ void TForm1::HelpBtnClick()
     if (!host && fileExists(DictionaryFolder + kHostExecutable)) {
         // A refused start has been explained by the launcher's own box, and
         // there is no window to wait for.
-        if (!startHost(DictionaryFolder + kHostLaunchName, std::string(), std::string(), kShowNormal))
+        platform::StartedProgram started;
+        if (!startHost(DictionaryFolder + kHostLaunchName, std::string(), std::string(), kShowNormal, started))
             return;
-        host = waitForStartedHost(windows, inFront);
+        host = waitForStartedHost(windows, started, inFront);
     }
     if (!host) {
         platform::ShowMessage(QStringLiteral("Orvel32 not found"));

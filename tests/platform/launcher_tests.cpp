@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace lexido {
 namespace {
@@ -51,6 +53,14 @@ std::optional<std::string> awaitFile(const std::string& path)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return std::nullopt;
+}
+
+// A started program that ends at once is seen to end.
+bool awaitEnd(const platform::StartedProgram& started)
+{
+    for (int i = 0; i < 3000 && !started.ended(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return started.ended();
 }
 
 // Writes its working folder, its process id and its session id to the file
@@ -251,6 +261,171 @@ TEST_F(Launcher, StartsTheFileOfALongPathWhole)
     const std::optional<std::string> report = awaitFile(m_dir.file("out"));
     ASSERT_TRUE(report);
     EXPECT_EQ(*report, "right\n");
+}
+
+// The smallest file that passes for a Windows program: "MZ", the offset of
+// the PE header at 0x3C, and "PE\0\0" there.
+std::string windowsProgram(std::uint32_t headerAt = 0x40, const std::string& header = std::string("PE\0\0", 4))
+{
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    for (int i = 0; i < 4; ++i)
+        bytes[0x3C + i] = static_cast<char>(headerAt >> (8 * i) & 0xFF);
+    if (headerAt >= bytes.size())
+        bytes.resize(headerAt, '\0');
+    return bytes.substr(0, headerAt) + header + std::string(16, '\0');
+}
+
+// Windows programs are started through the `wine` on PATH: a script that
+// writes the program it was given and the WINEPREFIX it saw.
+class WineLauncher : public Launcher {
+protected:
+    void SetUp() override
+    {
+        Launcher::SetUp();
+        const char* prefix = std::getenv("WINEPREFIX");
+        m_previousPrefix = prefix ? std::optional<std::string>(prefix) : std::nullopt;
+        const std::string bin = m_dir.file("bin");
+        ::mkdir(bin.c_str(), 0755);
+        writeProgram(bin + "/wine",
+                     "#!/bin/sh\n"
+                     "printf '%s|%s|%s\\n' \"$*\" \"${WINEPREFIX-unset}\" \"$(pwd)\" > \"${0%/*}/ran.part\"\n"
+                     "/bin/mv \"${0%/*}/ran.part\" \"${0%/*}/ran\"\n");
+        ::setenv("PATH", bin.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_previousPrefix)
+            ::setenv("WINEPREFIX", m_previousPrefix->c_str(), 1);
+        else
+            ::unsetenv("WINEPREFIX");
+        Launcher::TearDown();
+    }
+
+    // What the fake Wine was started with: "arguments|WINEPREFIX|folder".
+    std::optional<std::string> wineRan() { return awaitFile(m_dir.file("bin/ran")); }
+
+    std::optional<std::string> m_previousPrefix;
+};
+
+TEST(WindowsProgram, IsKnownByItsHeaders)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::string content;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"MZ and PE", windowsProgram(), true},
+        {"PE header further on", windowsProgram(0x80), true},
+        {"PE header at the very end", windowsProgram(0x200).substr(0, 0x204), true},
+        {"no PE header", windowsProgram(0x40, "NE\0\0"), false},
+        {"PE header cut off", windowsProgram(0x40).substr(0, 0x42), false},
+        {"PE header offset beyond the end", windowsProgram(0x40).substr(0, 0x40), false},
+        {"huge PE header offset", std::string(windowsProgram()).replace(0x3C, 4, "\xF0\xFF\xFF\xFF"), false},
+        {"no MZ", "ZM" + windowsProgram().substr(2), false},
+        {"a script", "#!/bin/sh\n", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("program"), c.content);
+        EXPECT_EQ(platform::isWindowsProgram(dir.file("program")), c.windows) << c.what;
+    }
+    EXPECT_FALSE(platform::isWindowsProgram(dir.file("missing")));
+    EXPECT_FALSE(platform::isWindowsProgram(dir.path()));
+}
+
+TEST_F(WineLauncher, StartsAWindowsProgramThroughWineWithOrWithoutTheExecuteBit)
+{
+    const std::string program = m_dir.file("Orvel32.exe");
+    ::unsetenv("WINEPREFIX");
+    for (const mode_t mode : {0755, 0644}) {
+        SCOPED_TRACE(mode);
+        writeProgram(program, windowsProgram(), mode);
+        ::mkdir(m_dir.file("work").c_str(), 0755);
+        platform::StartedProgram started;
+        DialogScript script;
+        EXPECT_TRUE(FileExecute(m_dir.file("Orvel32"), "a  b", m_dir.file("work"), 1, &started));
+        EXPECT_TRUE(script.shown().empty());
+        EXPECT_EQ(wineRan(), program + " a b|unset|" + realPath(m_dir.file("work")) + "\n");
+        EXPECT_TRUE(started.throughWine);
+        ASSERT_TRUE(started.ended);
+        EXPECT_TRUE(awaitEnd(started)) << "the fake Wine ends at once";
+        ::unlink(m_dir.file("bin/ran").c_str());
+    }
+}
+
+TEST_F(WineLauncher, NamesTheWinePrefixThatHoldsTheProgram)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> made; // folders, and files where the name ends in ".reg"
+        std::string programFolder;
+        const char* environment; // our WINEPREFIX, nullptr for none
+        const char* prefix;      // the prefix found, nullptr for none
+    };
+    const std::vector<std::string> prefix = {"wine", "wine/drive_c", "wine/system.reg", "wine/drive_c/Orvel"};
+    const Case cases[] = {
+        {"in a prefix", prefix, "wine/drive_c/Orvel", nullptr, "wine"},
+        {"in a prefix, ours replaced", prefix, "wine/drive_c/Orvel", "/elsewhere", "wine"},
+        {"the nearest prefix",
+         {"outer", "outer/drive_c", "outer/system.reg", "outer/drive_c/inner", "outer/drive_c/inner/drive_c",
+          "outer/drive_c/inner/system.reg"},
+         "outer/drive_c/inner/drive_c",
+         nullptr,
+         "outer/drive_c/inner"},
+        {"no system.reg", {"half", "half/drive_c", "half/drive_c/Orvel"}, "half/drive_c/Orvel", nullptr, nullptr},
+        {"no drive_c folder", {"half", "half/system.reg"}, "half", "/elsewhere", nullptr},
+        {"no prefix, ours kept", {"plain"}, "plain", "/elsewhere", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string& made : c.made) {
+            if (made.ends_with(".reg"))
+                writeFile(dir.file(made), "");
+            else
+                ::mkdir(dir.file(made).c_str(), 0755);
+        }
+        if (c.environment)
+            ::setenv("WINEPREFIX", c.environment, 1);
+        else
+            ::unsetenv("WINEPREFIX");
+        const std::string program = dir.file(c.programFolder + "/Orvel32.exe");
+        writeProgram(program, windowsProgram());
+
+        expectStarted(program, "");
+        const std::optional<std::string> ran = wineRan();
+        ASSERT_TRUE(ran);
+        const std::string expected =
+            c.prefix ? realPath(dir.path()) + "/" + c.prefix : std::string(c.environment ? c.environment : "unset");
+        EXPECT_EQ(ran->substr(0, ran->rfind('|')), program + "|" + expected);
+        const char* own = std::getenv("WINEPREFIX");
+        EXPECT_EQ(std::string(own ? own : "unset"), std::string(c.environment ? c.environment : "unset"))
+            << "our own environment stays as it was";
+        ::unlink(m_dir.file("bin/ran").c_str());
+    }
+}
+
+TEST_F(WineLauncher, WithoutWineAWindowsProgramHasNoApplication)
+{
+    writeProgram(m_dir.file("Orvel32.exe"), windowsProgram());
+    ::setenv("PATH", m_dir.file("nowhere").c_str(), 1);
+    EXPECT_EQ(refusal(m_dir.file("Orvel32")),
+              QStringLiteral("There is no application associated with the given filename extension."));
+}
+
+TEST_F(WineLauncher, AProgramStartedDirectlyIsNotOneOfWine)
+{
+    writeProgram(m_dir.file("tool"), "#!/bin/sh\n");
+    platform::StartedProgram started;
+    EXPECT_EQ(platform::launch(m_dir.file("tool"), "", "", 1, &started), platform::LaunchResult::Ok);
+    EXPECT_FALSE(started.throughWine);
+    ASSERT_TRUE(started.ended);
+    EXPECT_TRUE(awaitEnd(started));
+    EXPECT_FALSE(test::fileExists(m_dir.file("bin/ran")));
 }
 
 } // namespace

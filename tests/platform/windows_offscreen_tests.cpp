@@ -18,6 +18,7 @@ TEST(WindowsOffscreen, FindNothingAndDoNothing)
     EXPECT_FALSE(windows.raiseWindow(1));
     EXPECT_FALSE(windows.setForegroundWindow(1));
     EXPECT_EQ(windows.focusedWindow(), 0u);
+    EXPECT_FALSE(windows.hasFocusIn(1));
     windows.sendKey(VK_MENU, false);
     windows.sendKey(VK_MENU, true);
 }
@@ -29,6 +30,20 @@ TEST(FakeWindows, FindAWholeTitleWithoutRegardToCase)
     const WindowId host = fake.addWindow(QStringLiteral("Orvel32"));
     EXPECT_EQ(windowSystem().findWindow(QStringLiteral("ORVEL32")), host);
     EXPECT_EQ(windowSystem().findWindow(QStringLiteral("Orvel")), 0u);
+}
+
+TEST(FakeWindows, KnowTheFocusInAWindowInsideATopLevelOne)
+{
+    ScopedFakeWindows fake;
+    const WindowId top = fake.addWindow(QStringLiteral("Orvel32"));
+    const WindowId other = fake.addWindow(QStringLiteral("Other"));
+    const WindowId inner = fake.addChildWindow(fake.addChildWindow(top));
+    fake.focused = inner;
+    EXPECT_EQ(fake.focusedWindow(), top);
+    EXPECT_TRUE(fake.hasFocusIn(top));
+    EXPECT_TRUE(fake.hasFocusIn(inner));
+    EXPECT_FALSE(fake.hasFocusIn(other));
+    EXPECT_EQ(fake.topLevelWindows(), (std::vector<WindowId>{other, top}));
 }
 
 TEST(FakeWindows, RunTheRaisedHandlerOfAnApplicationWindow)

@@ -209,6 +209,34 @@ TEST_F(X11Windows, GiveTheFocusToAWindowAndTypeIntoIt)
     EXPECT_TRUE(eventually([&] { return edit.cursorPosition() == 1; }));
 }
 
+TEST_F(X11Windows, TellTheFocusInAWindowInsideATopLevelOne)
+{
+    QWidget top;
+    top.setWindowTitle(QStringLiteral("Holding a control"));
+    top.resize(200, 100);
+    QWidget control(&top);
+    control.setAttribute(Qt::WA_NativeWindow); // a window of its own on the server
+    control.setGeometry(10, 10, 100, 40);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Other"));
+    other.resize(200, 100);
+    top.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    const auto topId = static_cast<WindowId>(top.winId());
+    const auto controlId = static_cast<WindowId>(control.winId());
+    const auto otherId = static_cast<WindowId>(other.winId());
+    ASSERT_NE(topId, controlId);
+    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(otherId) && windows.hasFocusIn(otherId); }));
+    EXPECT_FALSE(windows.hasFocusIn(topId));
+    // The control itself takes the focus: it is in the top-level window.
+    ASSERT_TRUE(eventually([&] { return windows.setForegroundWindow(controlId) && windows.hasFocusIn(controlId); }));
+    EXPECT_TRUE(windows.hasFocusIn(topId));
+    EXPECT_FALSE(windows.hasFocusIn(otherId));
+}
+
 TEST_F(X11Windows, OpenAMenuWithAltAndItsAccessKey)
 {
     QMainWindow window;

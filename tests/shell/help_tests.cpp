@@ -2,6 +2,8 @@
 // system is a fake, the pauses are recorded instead of slept, and the host's
 // start is either recorded or real (a small script standing for the host).
 
+#include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 
 #include <chrono>
@@ -84,9 +86,13 @@ protected:
         };
         if (m_recordLaunches) {
             seams.execute = [this](const std::string& file, const std::string& parameters, const std::string& directory,
-                                   int showCommand) {
+                                   int showCommand, platform::StartedProgram& started) {
                 m_windows.log << QStringLiteral("launch");
                 m_launches.push_back({file, parameters, directory, showCommand});
+                if (m_launchAccepted) {
+                    started.throughWine = m_throughWine;
+                    started.ended = [this] { return m_hostEnded; };
+                }
                 return m_launchAccepted;
             };
         }
@@ -134,6 +140,8 @@ protected:
     platform::ScopedFakeWindows m_windows;
     bool m_recordLaunches = true;
     bool m_launchAccepted = true;
+    bool m_throughWine = false; // the recorded launch went through Wine
+    bool m_hostEnded = false;   // the process of the recorded launch has ended
     std::vector<Launch> m_launches;
     int m_waits = 0;
     std::function<void(int wait)> m_onWait;
@@ -231,17 +239,57 @@ TEST_F(HelpCommand, AStartedHostIsWaitedForUntilItsWindowTakesTheFocus)
                         raiseAndForeground(hidden) + waits(1) + raiseAndForeground(shown) + settleAndKeys());
 }
 
-TEST_F(HelpCommand, NoHostWindowWithinTenSecondsIsReportedAndNothingIsTyped)
+// A host started through Wine is given longer to show its window, and is
+// given up as soon as its process ends without one. A host started directly
+// may hand over to another process: its end says nothing.
+TEST_F(HelpCommand, NoHostWindowWithinTheBoundIsReportedAndNothingIsTyped)
+{
+    struct Case {
+        bool throughWine;
+        int endsAtWait; // 0: runs on
+        int waits;
+    };
+    const Case cases[] = {
+        {false, 0, 10000 / 50}, {false, 3, 10000 / 50}, {true, 0, 30000 / 50}, {true, 3, 3}, {true, 1, 1},
+    };
+    placeHost();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "through Wine " << c.throughWine << ", ends at wait " << c.endsAtWait);
+        m_throughWine = c.throughWine;
+        m_hostEnded = false;
+        m_waits = 0;
+        m_launches.clear();
+        m_script->clear();
+        bool hourglass = true;
+        m_onWait = [&](int wait) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            hourglass = hourglass && cursor && cursor->shape() == Qt::WaitCursor;
+            if (wait == c.endsAtWait)
+                m_hostEnded = true;
+        };
+
+        EXPECT_EQ(clickHelp(), QStringList{"launch"} + waits(c.waits));
+        EXPECT_TRUE(hourglass) << "the wait is under the hourglass";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(messages(), QStringList{"Orvel32 not found"});
+        EXPECT_EQ(m_launches.size(), 1u);
+    }
+}
+
+TEST_F(HelpCommand, AHostStartedThroughWineIsDrivenOnceItsWindowIsThere)
 {
     placeHost();
-    int waited = 0;
-    m_onWait = [&](int) { waited += 50; };
+    m_throughWine = true;
+    WindowId host = 0;
+    m_onWait = [&](int wait) {
+        if (wait == 250) // after 12.5 s, longer than a host started directly is given
+            host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    };
 
     const QStringList done = clickHelp();
-    EXPECT_EQ(done, QStringList{"launch"} + waits(10000 / 50));
-    EXPECT_EQ(waited, 10000);
-    EXPECT_EQ(messages(), QStringList{"Orvel32 not found"});
-    EXPECT_EQ(m_launches.size(), 1u);
+    ASSERT_NE(host, 0u);
+    EXPECT_EQ(done, QStringList{"launch"} + waits(250) + raiseAndForeground(host) + settleAndKeys());
+    EXPECT_TRUE(m_script->shown().empty());
 }
 
 TEST_F(HelpCommand, AHostWindowThatNeverTakesTheFocusGetsNoKeys)
@@ -285,6 +333,19 @@ TEST_F(HelpCommand, ASecondClickWhileWaitingStartsNoSecondHost)
     EXPECT_TRUE(m_script->shown().empty());
 
     // Once done, Help works again.
+    EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
+}
+
+// A window inside the host (one of its controls) may hold the focus: the
+// keys still go to the host.
+TEST_F(HelpCommand, KeysGoOnWhileAWindowInsideTheHostHasTheFocus)
+{
+    const WindowId host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    const WindowId control = m_windows.addChildWindow(host);
+    const WindowId inner = m_windows.addChildWindow(control);
+    int sleeps = 0;
+    m_onSleep = [&](int) { m_windows.focused = ++sleeps % 2 ? control : inner; };
+
     EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
 }
 

@@ -1,7 +1,9 @@
 // Help end to end on an X server: Lexido, started from a folder that holds
 // the stand-in host editor, starts the host when Help is clicked, brings it
 // to the front and opens its help with the typed keys; a second click finds
-// the running host and opens the help again without starting another.
+// the running host and opens the help again without starting another. The
+// same again with the Windows build of the stand-in, started through Wine,
+// printing how long Help takes to show the help.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,7 +77,9 @@ protected:
         m_lexidoPath = folder.filePath(QStringLiteral("Lexido"));
         m_hostPath = folder.filePath(QStringLiteral("Orvel32.exe"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(LEXIDO_EXECUTABLE), m_lexidoPath));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORVEL32_EXECUTABLE), m_hostPath));
+        ASSERT_TRUE(QFile::copy(hostToCopy(), m_hostPath));
+        // Files copied from a Windows disk usually carry the execute bit.
+        ASSERT_TRUE(QFile::setPermissions(m_hostPath, QFile::permissions(m_hostPath) | QFile::ExeOwner));
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(LEXIDO_SAMPLE_DICTIONARY), folder.filePath(QStringLiteral("Sample.OVD"))));
 
@@ -86,6 +92,9 @@ protected:
         m_lexido.setWorkingDirectory(m_folder.path());
         m_lexido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
+
+    // The stand-in host editor that Help is to find beside Lexido.
+    virtual QString hostToCopy() const { return QStringLiteral(ORVEL32_EXECUTABLE); }
 
     void TearDown() override
     {
@@ -104,10 +113,13 @@ protected:
         }
     }
 
-    // The running processes of the host copied into the folder.
+    // The running processes of the host copied into the folder: the program
+    // itself, or Wine running it (under the host's name).
     std::vector<pid_t> hostProcesses() const
     {
         std::vector<pid_t> found;
+        if (m_hostPath.isEmpty()) // skipped before the host was copied
+            return found;
         const std::filesystem::path host = m_hostPath.toStdString();
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -116,7 +128,10 @@ protected:
                 continue;
             std::error_code unreadable;
             const std::filesystem::path executable = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
-            if (!unreadable && executable == host)
+            QFile commandLine(QString::fromStdString((entry.path() / "cmdline").string()));
+            const QByteArray runsAs =
+                commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll().split('\0').value(0) : QByteArray();
+            if ((!unreadable && executable == host) || runsAs == m_hostPath.toUtf8())
                 found.push_back(static_cast<pid_t>(std::stol(name)));
         }
         return found;
@@ -199,6 +214,70 @@ protected:
     QProcess m_lexido;
     Display* m_display = nullptr;
 };
+
+// The same with the Windows stand-in, which Help starts through Wine. The
+// test command makes the Wine prefix (WINEPREFIX) once beforehand; each run
+// ends the prefix's Wine server, and with it the host, when done.
+class HelpEndToEndUnderWine : public HelpEndToEnd {
+protected:
+    void SetUp() override
+    {
+        if (QString::fromUtf8(LEXIDO_WINDOWS_HOST).isEmpty())
+            GTEST_SKIP() << "no Windows stand-in: the MinGW-w64 cross compiler is not installed";
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("wineserver")).isEmpty())
+            GTEST_SKIP() << "Wine is not installed";
+        if (qEnvironmentVariableIsEmpty("WINEPREFIX"))
+            GTEST_SKIP() << "no Wine prefix made for the test (WINEPREFIX)";
+        HelpEndToEnd::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+        HelpEndToEnd::TearDown();
+    }
+
+    QString hostToCopy() const override { return QString::fromUtf8(LEXIDO_WINDOWS_HOST); }
+};
+
+// How long from the click on Help until the host's help window is shown.
+double secondsUntilHelpShows(const std::chrono::steady_clock::time_point clicked)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
+}
+
+TEST_F(HelpEndToEndUnderWine, HelpStartsTheWindowsHostThroughWineAndReusesIt)
+{
+    m_lexido.start(m_lexidoPath, {});
+    ASSERT_TRUE(m_lexido.waitForStarted(10000));
+    WindowId mainWindow = 0;
+    ASSERT_TRUE(eventually([&] { return (mainWindow = shownWindow(kMainTitle)) != 0; }))
+        << "Lexido shows its main window";
+    ASSERT_TRUE(hostProcesses().empty());
+
+    // The host is not running: Help starts it through Wine and opens its help.
+    clickHelp(mainWindow);
+    auto clicked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; }, std::chrono::seconds(60))) << "the host's help opens";
+    std::cout << "Help to help shown, host started through Wine: " << secondsUntilHelpShows(clicked) << " s\n";
+    const WindowId host = shownWindow(kHostTitle);
+    ASSERT_NE(host, 0u) << "the host shows its main window";
+    EXPECT_EQ(hostProcesses().size(), 1u);
+    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido";
+
+    // Close the help, then click Help again: the running host is used.
+    closeWindow(helpWindow());
+    ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
+    clickHelp(mainWindow);
+    clicked = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens again";
+    std::cout << "Help to help shown, host running: " << secondsUntilHelpShows(clicked) << " s\n";
+    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
+    EXPECT_EQ(hostProcesses().size(), 1u) << "the host is not started a second time";
+    EXPECT_EQ(m_lexido.state(), QProcess::Running);
+}
 
 TEST_F(HelpEndToEnd, HelpStartsTheHostOpensItsHelpAndReusesTheRunningHost)
 {

@@ -24,6 +24,13 @@ WindowId FakeWindowSystem::addWindow(const QString& title, bool viewable)
     return id;
 }
 
+WindowId FakeWindowSystem::addChildWindow(WindowId parent, const QString& title)
+{
+    const WindowId id = m_next++;
+    m_windows.push_back({id, title, true, {}, parent});
+    return id;
+}
+
 void FakeWindowSystem::removeWindow(WindowId window)
 {
     m_windows.erase(std::remove_if(m_windows.begin(), m_windows.end(), [&](const Window& w) { return w.id == window; }),
@@ -72,7 +79,19 @@ bool FakeWindowSystem::setForegroundWindow(WindowId window)
 
 WindowId FakeWindowSystem::focusedWindow()
 {
-    return focused;
+    WindowId window = focused;
+    for (const Window* found = find(window); found && found->parent; found = find(window))
+        window = found->parent;
+    return window;
+}
+
+bool FakeWindowSystem::hasFocusIn(WindowId window)
+{
+    for (const Window* found = find(focused); found; found = find(found->parent)) {
+        if (found->id == window)
+            return true;
+    }
+    return false;
 }
 
 void FakeWindowSystem::sendKey(unsigned virtualKey, bool keyUp)

@@ -22,22 +22,27 @@ public:
         QString title;
         bool viewable = true;
         std::function<void()> onRaised;
+        WindowId parent = 0; // 0 for a top-level window
     };
 
     // Adds a top-level window at the top of the window order.
     WindowId addWindow(const QString& title, bool viewable = true);
+    // Adds a window inside `parent` (not a top-level one); `focused` may name
+    // it.
+    WindowId addChildWindow(WindowId parent, const QString& title = {});
     void removeWindow(WindowId window);
     const Window* window(WindowId window) const;
 
     QStringList log;             // every call, in order
     std::vector<WindowId> order; // topmost first
-    WindowId focused = 0;
+    WindowId focused = 0;        // a top-level window or a child window
 
     std::vector<WindowId> topLevelWindows() override;
     QString windowTitle(WindowId window) override;
     bool raiseWindow(WindowId window) override;
     bool setForegroundWindow(WindowId window) override;
     WindowId focusedWindow() override;
+    bool hasFocusIn(WindowId window) override;
     void sendKey(unsigned virtualKey, bool keyUp) override;
     WindowId createApplicationWindow(const QString& title) override;
     void setWindowTitle(WindowId window, const QString& title) override;
