@@ -81,7 +81,7 @@ private:
         // Whole or not at all: a slice cut short by a full disk would leave
         // fragments of lines that a later merge takes as words. No sync: the
         // slices can be made again from their source.
-        const IoResult written = writeFileAtomically(path, m_text.data(), m_text.size(), Durability::Unsynced);
+        const IoResult written = writeFileWhole(path, m_text.data(), m_text.size());
         if (!written) {
             m_result.writeFailed = true;
             if (m_callbacks.writeFailed)

@@ -6,9 +6,9 @@
 // full when the length of its text (every line followed by CR LF) plus the
 // length of the next line is greater than 65536. Slice N of "dir/big.txt" is
 // "dir/Nbig.txt"; an existing file of that name is replaced. Each slice is
-// written whole or not at all (through a temporary file renamed into place):
-// a slice that cannot be written leaves no file under its name, and an older
-// file of that name stays as it was.
+// written whole or not at all (writeFileWhole): a slice that cannot be written
+// leaves no file under its name, and an older file of that name stays as it
+// was.
 
 #include <cstddef>
 #include <functional>

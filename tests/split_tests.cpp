@@ -431,25 +431,26 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// Slices are written in order, each through a temporary file of its own, and
-// after a failure only the failed slice is tried again: the n-th temporary
-// file created (counting from 0) is thus for slice n or, once slice n has
-// failed, for it again.
-int g_tempFilesCreated = 0;
+// Slices are written in order, each into a file created for it (under its own
+// name, or a temporary one when the name is taken), and after a failure only
+// the failed slice is tried again: the n-th file created (counting from 0) is
+// thus for slice n or, once slice n has failed, for it again.
+int g_filesCreated = 0;
 
-// Whether this open creates the temporary file of a write of the slice `name`
-// ("1big.txt": slice 1) or of a retry of it.
-bool createsTempFileOf(const char* path, int flags, const std::string& name)
+// Whether this open creates the file of a write of the slice `name` ("1big.txt":
+// slice 1) or of a retry of it.
+bool createsFileOf(const char* path, int flags, const std::string& name)
 {
     const std::string_view file = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
-    if (!(flags & O_CREAT) || !detail::isTemporaryFileName(file))
+    if (!(flags & O_CREAT) ||
+        !(detail::isTemporaryFileName(file) || endsWith(file, "big.txt") || endsWith(file, "empty.txt")))
         return false;
-    return g_tempFilesCreated++ >= std::stoi(name);
+    return g_filesCreated++ >= std::stoi(name);
 }
 
 int failingOpen(const char* path, int flags, mode_t mode)
 {
-    const bool planned = g_plan.failures > 0 && createsTempFileOf(path, flags, g_plan.name);
+    const bool planned = g_plan.failures > 0 && createsFileOf(path, flags, g_plan.name);
     if (planned && g_plan.atOpen) {
         --g_plan.failures;
         errno = ENOSPC;
@@ -557,7 +558,7 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
         SplitResult result;
         {
             g_plan = c.plan;
-            g_tempFilesCreated = 0;
+            g_filesCreated = 0;
             test::ScopedFileOps ops(failingOps());
             result = splitTextFile(dir.file("big.txt"), callbacks);
         }
@@ -599,7 +600,7 @@ std::size_t g_faultBytes = 0;
 int faultOpen(const char* path, int flags, mode_t mode)
 {
     const int fd = systemFileOps().open(path, flags, mode);
-    if (fd >= 0 && createsTempFileOf(path, flags, g_fault.name)) {
+    if (fd >= 0 && createsFileOf(path, flags, g_fault.name)) {
         g_faultFd = fd;
         g_faultBytes = 0;
     }
@@ -684,6 +685,10 @@ TEST(SplitWriteFailure, ASliceThatCannotBeWrittenWholeLeavesNoFragmentAndAnOlder
 
     for (const Case& c : cases) {
         for (const bool olderFile : {false, true}) {
+            // A free name is written in place: only an older file is replaced
+            // by a rename.
+            if (c.fault == Fault::Rename && !olderFile)
+                continue;
             SCOPED_TRACE(std::string(c.name) + (olderFile ? ", older file of that name" : ""));
             TempDir dir;
             writeFile(dir.file("big.txt"), source);
@@ -700,7 +705,7 @@ TEST(SplitWriteFailure, ASliceThatCannotBeWrittenWholeLeavesNoFragmentAndAnOlder
             SplitResult result;
             {
                 g_fault = {c.slice, c.fault};
-                g_tempFilesCreated = 0;
+                g_filesCreated = 0;
                 test::ScopedFileOps ops(faultOps());
                 result = splitTextFile(dir.file("big.txt"), callbacks);
             }
@@ -752,7 +757,7 @@ TEST(SplitWriteFailure, EmptySourceWhoseSliceCannotBeCreatedLosesNoLine)
     SplitResult result;
     {
         g_plan = {"0empty.txt", 99, true};
-        g_tempFilesCreated = 0;
+        g_filesCreated = 0;
         test::ScopedFileOps ops(failingOps());
         result = splitTextFile(dir.file("empty.txt"));
     }
