@@ -60,6 +60,26 @@ std::size_t findLineBreak(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
+std::uint64_t LineBreakScanner::breakMask(const char* block)
+{
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        const auto bits =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        mask |= std::uint64_t{bits} << (16 * part);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+        if (block[i] == '\n' || block[i] == '\r')
+            mask |= std::uint64_t{1} << i;
+#endif
+    return mask;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
