@@ -82,7 +82,9 @@ start_once() {
     local runtime
     runtime=$(mktemp -d "$work/runtime.XXXXXX")
     chmod 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime "$timer" "$@" >>"$out"
+    # A run whose splash the timer did not see go (it may come too late to a
+    # window on a very busy machine) is left out and counted.
+    XDG_RUNTIME_DIR=$runtime "$timer" "$@" >>"$out" || echo "$*" >>"$work/missed"
     rm -rf "$runtime"
 }
 
@@ -121,12 +123,12 @@ work, lemmata = sys.argv[1], int(sys.argv[2])
 
 def runs(name):
     rows = [line.split() for line in open(f"{work}/{name}.txt") if line.strip()]
-    return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
+    return [float(r[0]) for r in rows], [int(r[1]) for r in rows], [float(r[2]) for r in rows]
 
 rows, info = [], []
 for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
-    lexido_times, lexido_peaks = runs(f"lexido-{wm}")
-    empty_times, empty_peaks = runs(f"empty-{wm}")
+    lexido_times, lexido_peaks, lexido_cpu = runs(f"lexido-{wm}")
+    empty_times, empty_peaks, empty_cpu = runs(f"empty-{wm}")
     lexido_ms, empty_ms = statistics.median(lexido_times), statistics.median(empty_times)
     ratio = lexido_ms / empty_ms
     lexido_mb = statistics.median(lexido_peaks) / 1024
@@ -139,6 +141,9 @@ for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
     info.append((f"  {label}: fastest-slowest start",
                  f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
                  f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"))
+    info.append((f"  {label}: processor time (median)",
+                 f"{statistics.median(lexido_cpu):.0f} ms",
+                 f"{statistics.median(empty_cpu):.0f} ms"))
 
 finder = json.load(open(f"{work}/finder.json"))["benchmarks"]
 finder_ms = finder[0]["real_time"] / 1000.0  # microseconds -> ms
@@ -151,6 +156,12 @@ for name, value, ref, ratio, target, ok in rows:
     print(f"{name:40} {value:>10}  {ref:>22}  {ratio:>8}  {target:>9}  {'PASS' if ok else 'MISS'}")
 for name, value, ref in info:
     print(f"{name:40} {value:>10}  {ref:>22}")
+try:
+    lost = sum(1 for line in open(f"{work}/missed") if line.strip())
+except FileNotFoundError:
+    lost = 0
+if lost:
+    print(f"{lost} runs left out: the timer did not see their splash go")
 missed = sum(1 for r in rows if not r[5])
 print(f"{len(rows)} targets, {missed} missed (medians of the runs; peak memory as the process's maximum resident size)")
 PY

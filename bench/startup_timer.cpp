@@ -3,7 +3,8 @@
 // time since the start and the program's peak memory, and ends the program.
 //
 // Usage: lexido_startup_timer PROGRAM [ARGUMENT...]
-// Output: one line, "<milliseconds> <peak resident kilobytes>".
+// Output: one line, "<milliseconds> <peak resident kilobytes> <processor
+// milliseconds>".
 //
 // It works with and without a window manager: every top-level window created
 // is watched itself, so its unmapping is seen also after a reparenting manager
@@ -140,6 +141,10 @@ int main(int argc, char** argv)
     const rusage usage = endChild(child);
     XCloseDisplay(display);
     const double ms = std::chrono::duration<double, std::milli>(stop - start).count();
-    std::printf("%.1f %ld\n", ms, usage.ru_maxrss);
+    // The processor time of the whole run (all threads, to its end), which a
+    // busy machine stretches less than the clock.
+    const double cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("%.1f %ld %.1f\n", ms, usage.ru_maxrss, cpuMs);
     return 0;
 }
