@@ -161,7 +161,7 @@ try:
 except FileNotFoundError:
     lost = 0
 if lost:
-    print(f"{lost} runs left out: the timer did not see their splash go")
+    print(f"{lost} run(s) left out: the timer did not see the splash go")
 missed = sum(1 for r in rows if not r[5])
 print(f"{len(rows)} targets, {missed} missed (medians of the runs; peak memory as the process's maximum resident size)")
 PY

@@ -32,7 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kSplashTitle = "Splash";
-constexpr auto kTimeout = std::chrono::seconds(60);
+constexpr auto kTimeout = std::chrono::seconds(15);
 constexpr auto kGraceAfterTerm = std::chrono::seconds(5);
 
 // Windows may go away before their title is read: ignore such errors.
