@@ -579,6 +579,28 @@ IoResult writeFileAtomically(const std::string& path, const void* data, std::siz
     return replaceFile(path, 0666, durability, [data, size](int fd) { return writeAll(fd, data, size); });
 }
 
+IoResult writeFileWhole(const std::string& path, const void* data, std::size_t size)
+{
+    const FileOps& ops = currentOps();
+    if (path.empty())
+        return failure(ENOENT);
+    // Three system calls for a new file, where the temporary file's road
+    // takes a dozen: creation, lock, checks, rename.
+    const int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return writeFileAtomically(path, data, size, Durability::Unsynced);
+        return lastCallFailed();
+    }
+    IoResult result = writeAll(fd, data, size);
+    if (ops.close(fd) != 0 && result)
+        result = lastCallFailed();
+    // The file is ours (created exclusively): a failed write takes it away.
+    if (!result)
+        ops.unlink(path.c_str());
+    return result;
+}
+
 IoResult writeNewFile(const std::string& path, const void* data, std::size_t size)
 {
     return replaceFile(

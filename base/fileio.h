@@ -119,6 +119,16 @@ enum class Durability { Synced, Unsynced };
 IoResult writeFileAtomically(const std::string& path, const void* data, std::size_t size,
                              Durability durability = Durability::Synced);
 
+// Writes a file whole or not at all, without syncing, at little cost where
+// the name is free (the slices of a split): a new file is created exclusively
+// under its own name and written there, and when a write or the close fails it
+// is removed again, so no fragment stays. A name that something bears already
+// (a file, a link, a folder) goes the road of writeFileAtomically with
+// Durability::Unsynced, so an older file stays as it was when the write fails.
+// Unlike that road, a writer killed while it fills a new file leaves the
+// beginning of it under the name.
+IoResult writeFileWhole(const std::string& path, const void* data, std::size_t size);
+
 // Writes a file that must not exist yet: the bytes go to a temporary file as
 // with writeFileAtomically, which is then linked into place without
 // replacing anything (where hard links are refused, renamed without

@@ -12,6 +12,7 @@
 // too; the empty list gives the empty text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -99,6 +100,39 @@ void appendWordListText(std::string& out, const Range& items)
 // Position of the first CR or LF at or after `from`, or npos.
 std::size_t findLineBreak(std::string_view text, std::size_t from);
 
+// The same for one break after another in one text: the breaks of a block of
+// 64 bytes are found at once and kept as a bit mask, so that the many short
+// lines of real text cost a bit scan each rather than a search.
+class LineBreakScanner {
+public:
+    explicit LineBreakScanner(std::string_view text) : m_text(text) {}
+
+    std::size_t next(std::size_t from)
+    {
+        for (;;) {
+            const std::size_t block = from & ~std::size_t{63};
+            if (block + 64 > m_text.size())
+                return findLineBreak(m_text, from);
+            if (block != m_block) {
+                m_mask = breakMask(m_text.data() + block);
+                m_block = block;
+            }
+            const std::uint64_t bits = m_mask & (~std::uint64_t{0} << (from - block));
+            if (bits)
+                return block + static_cast<std::size_t>(__builtin_ctzll(bits));
+            from = block + 64;
+        }
+    }
+
+private:
+    // Bit i set when byte i of the 64 is CR or LF.
+    static std::uint64_t breakMask(const char* block);
+
+    std::string_view m_text;
+    std::size_t m_block = std::string_view::npos;
+    std::uint64_t m_mask = 0;
+};
+
 namespace detail {
 
 // Hands a line to onLine; false when onLine returns false.
@@ -151,9 +185,10 @@ bool LineCutter::cut(std::string_view chunk, Fn& onLine, bool last)
         return next;
     };
 
+    LineBreakScanner breaks(chunk);
     // A line that began in an earlier chunk ends at the first break here.
     if (!m_pending.empty() && pos < n) {
-        const std::size_t brk = findLineBreak(chunk, pos);
+        const std::size_t brk = breaks.next(pos);
         if (brk != std::string_view::npos) {
             m_pending.append(chunk.data() + pos, brk - pos);
             if (!detail::deliverLine(onLine, std::string_view(m_pending))) {
@@ -166,7 +201,7 @@ bool LineCutter::cut(std::string_view chunk, Fn& onLine, bool last)
     }
     if (m_pending.empty()) {
         while (pos < n) {
-            const std::size_t brk = findLineBreak(chunk, pos);
+            const std::size_t brk = breaks.next(pos);
             if (brk == std::string_view::npos)
                 break;
             if (!detail::deliverLine(onLine, chunk.substr(pos, brk - pos))) {

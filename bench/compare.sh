@@ -212,7 +212,7 @@ for command, measure in (("import", "Import 50K words"), ("export", "Export 50K 
 
 cli_split, gnu_split = split_run["lexido-cli split"], split_run["split -C 65536"]
 row(f"Split {big_size / 1e6:.0f} MB: lexido-cli vs split -C 65536", t(cli_split), t(gnu_split),
-    f"{cli_split / gnu_split:.2f}", "<= 1.00", cli_split <= gnu_split)
+    f"{cli_split / gnu_split:.2f}", "<= 0.50", cli_split <= 0.5 * gnu_split)
 
 row("Split 20 MB (in-process)", t(bench["BM_Split20MB"]["seconds"]), "", "", "", None)
 row("ExtractWord walk over 20 MB", mbps(bench["BM_ExtractWordWalk20MB"]["bps"]), "", "", "", None)

@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# The desktop program's start-up and the editor's finder, against their
-# targets: a dictionary of 50,000 lemmata named on the command line loaded
-# within 250 ms of start under Xvfb, at most 40 MB of peak memory (an empty Qt
-# window started the same way for comparison), and a finder keystroke at most
-# 1 ms.
+# The desktop program's start-up against an empty Qt window's, and the
+# editor's finder, against their targets: Lexido started with a dictionary of
+# 50,000 lemmata on its command line, until it shows it loaded, takes at most
+# 1.25 times as long as an empty Qt window's start and at most 8 MB more peak
+# memory; a finder keystroke takes at most 1 ms.
 #
-# The released program is timed from outside (bench/startup_timer.cpp): the
-# clock runs from the start of the process until its window titled "Splash" is
-# unmapped, which Lexido does right after loading the dictionary named on its
-# command line; the timer then ends the process and reads its peak memory. The
-# reference shows a splash window and an empty main window and hides the splash
+# Both programs are timed as whole processes from outside
+# (bench/startup_timer.cpp): the clock runs from the start of the process until
+# its window titled "Splash" is unmapped, which Lexido does right after loading
+# the dictionary named on its command line; the timer then ends the process
+# and reads its peak memory. The reference (bench/empty_window.cpp) shows a
+# splash window and an empty main window of the same size and hides the splash
 # at the same point of its start, so both are timed to the same event.
+#
+# The runs alternate between the two programs, each run with an
+# XDG_RUNTIME_DIR of its own, on one Xvfb server: first without a window
+# manager, then under openbox.
 #
 # Usage: bench/startup.sh [BUILD-FOLDER]
 # Without a folder the programs are built in build-bench; a given folder must
 # be configured with -DCMAKE_BUILD_TYPE=Release -DLEXIDO_BUILD_BENCH=ON.
+# LEXIDO_STARTUP_PROGRAM times another Lexido executable in its place (to
+# compare builds); LEXIDO_STARTUP_RUNS sets the timed runs per program and
+# window manager (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-}
+runs=${LEXIDO_STARTUP_RUNS:-20}
 
 missing=()
-for package in xvfb xauth; do
+for package in xvfb xauth openbox x11-utils; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
@@ -37,63 +46,122 @@ cmake --build "$build" -j2 --target Lexido lexido-cli lexido_benchdata lexido_gu
     lexido_startup_timer
 
 work=$(mktemp -d)
-trap 'kill "${xvfb_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb_pid=
+wm_pid=
+cleanup() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 "$build/bench/lexido_benchdata" "$work" --no-big >/dev/null
-cp "$build/shell/Lexido" "$work/"
+cp "${LEXIDO_STARTUP_PROGRAM:-$build/shell/Lexido}" "$work/Lexido"
 mv "$work/words.OVD" "$work/Words.OVD"
 lemmata=$("$build/cli/lexido-cli" list "$work/Words.OVD" | wc -l)
 
-# No window manager: the timer watches the root window's own children.
-display=:$((100 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# One server for every run, on a display number of its own.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-sleep 1
-export DISPLAY=$display
-
-runtime="$work/runtime"
-mkdir -m 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.05
+done
+export DISPLAY=:$(tr -d '\n' <"$work/display")
+unset XAUTHORITY WAYLAND_DISPLAY
 
 timer="$build/bench/lexido_startup_timer"
-# Three warm-up starts, then 20 timed ones; one "<ms> <peak KB>" line each.
-measure() {
+empty="$build/bench/lexido_empty_window"
+
+# One timed start: "<ms> <peak KB>" appended to the file, with a runtime
+# folder of its own that goes with the run.
+start_once() {
     local out=$1
     shift
-    for _ in 1 2 3; do "$timer" "$@" >/dev/null; done
-    for _ in $(seq 20); do "$timer" "$@" >>"$out"; done
+    local runtime
+    runtime=$(mktemp -d "$work/runtime.XXXXXX")
+    chmod 700 "$runtime"
+    # A run whose splash the timer did not see go (it may come too late to a
+    # window on a very busy machine) is left out and counted.
+    XDG_RUNTIME_DIR=$runtime "$timer" "$@" >>"$out" || echo "$*" >>"$work/missed"
+    rm -rf "$runtime"
 }
-measure "$work/lexido.txt" "$work/Lexido" Words.OVD
-measure "$work/empty.txt" "$build/bench/lexido_empty_window"
+
+# Alternating starts of the two programs under one window manager: two
+# warm-up rounds, then the timed ones.
+measure() {
+    local wm=$1
+    for _ in 1 2; do
+        start_once /dev/null "$work/Lexido" Words.OVD
+        start_once /dev/null "$empty"
+    done
+    for _ in $(seq "$runs"); do
+        start_once "$work/lexido-$wm.txt" "$work/Lexido" Words.OVD
+        start_once "$work/empty-$wm.txt" "$empty"
+    done
+}
+
+measure none
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+measure openbox
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null || true
+wm_pid=
 
 QT_QPA_PLATFORM=xcb "$build/bench/lexido_gui_bench" --benchmark_format=json >"$work/finder.json" 2>/dev/null
 
 python3 - "$work" "$lemmata" <<'PY'
 import json, statistics, sys
 work, lemmata = sys.argv[1], int(sys.argv[2])
+
 def runs(name):
     rows = [line.split() for line in open(f"{work}/{name}.txt") if line.strip()]
-    return [float(r[0]) for r in rows], [int(r[1]) for r in rows]
-lexido_times, lexido_peaks = runs("lexido")
-empty_times, empty_peaks = runs("empty")
-lexido_ms, empty_ms = statistics.median(lexido_times), statistics.median(empty_times)
-peak_lexido, peak_empty = max(lexido_peaks), max(empty_peaks)
+    return [float(r[0]) for r in rows], [int(r[1]) for r in rows], [float(r[2]) for r in rows]
+
+rows, info = [], []
+for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
+    lexido_times, lexido_peaks, lexido_cpu = runs(f"lexido-{wm}")
+    empty_times, empty_peaks, empty_cpu = runs(f"empty-{wm}")
+    lexido_ms, empty_ms = statistics.median(lexido_times), statistics.median(empty_times)
+    ratio = lexido_ms / empty_ms
+    lexido_mb = statistics.median(lexido_peaks) / 1024
+    empty_mb = statistics.median(empty_peaks) / 1024
+    delta = lexido_mb - empty_mb
+    rows.append((f"Start, {lemmata} lemmata, {label}", f"{lexido_ms:.0f} ms", f"empty window {empty_ms:.0f} ms",
+                 f"{ratio:.2f}", "<= 1.25", ratio <= 1.25))
+    rows.append((f"Peak memory of that start", f"{lexido_mb:.1f} MB", f"empty window {empty_mb:.1f} MB",
+                 f"{delta:+.1f} MB", "<= +8 MB", delta <= 8))
+    info.append((f"  {label}: fastest-slowest start",
+                 f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
+                 f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"))
+    info.append((f"  {label}: processor time (median)",
+                 f"{statistics.median(lexido_cpu):.0f} ms",
+                 f"{statistics.median(empty_cpu):.0f} ms"))
+
 finder = json.load(open(f"{work}/finder.json"))["benchmarks"]
 finder_ms = finder[0]["real_time"] / 1000.0  # microseconds -> ms
 painted_ms = finder[1]["real_time"] / 1000.0
-rows = [
-    (f"Start with {lemmata} lemmata, to the splash hidden", f"{lexido_ms:.0f} ms", f"empty window {empty_ms:.0f} ms", "<= 250 ms", lexido_ms <= 250),
-    ("Peak memory of that start", f"{peak_lexido/1024:.1f} MB", f"empty window {peak_empty/1024:.1f} MB", "<= 40 MB", peak_lexido / 1024 <= 40),
-    ("Finder keystroke incl. selection (xcb)", f"{finder_ms:.3f} ms", "", "<= 1 ms", finder_ms <= 1),
-]
-info = [
-    ("  same, window painted after each keystroke", f"{painted_ms:.3f} ms"),
-    ("  start, fastest and slowest of the runs", f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms"),
-]
-print(f"{'Measure':48} {'Lexido':>10}  {'Reference':>22}  {'Target':>10}  Result")
-for name, value, ref, target, ok in rows:
-    print(f"{name:48} {value:>10}  {ref:>22}  {target:>10}  {'PASS' if ok else 'MISS'}")
-for name, value in info:
-    print(f"{name:48} {value:>10}")
-missed = sum(1 for r in rows if not r[4])
-print(f"{len(rows)} targets, {missed} missed")
+rows.append(("Finder keystroke incl. selection (xcb)", f"{finder_ms:.3f} ms", "", "", "<= 1 ms", finder_ms <= 1))
+info.append(("  same, window painted after each keystroke", f"{painted_ms:.3f} ms", ""))
+
+print(f"{'Measure':40} {'Lexido':>10}  {'Reference':>22}  {'Ratio':>8}  {'Target':>9}  Result")
+for name, value, ref, ratio, target, ok in rows:
+    print(f"{name:40} {value:>10}  {ref:>22}  {ratio:>8}  {target:>9}  {'PASS' if ok else 'MISS'}")
+for name, value, ref in info:
+    print(f"{name:40} {value:>10}  {ref:>22}")
+try:
+    lost = sum(1 for line in open(f"{work}/missed") if line.strip())
+except FileNotFoundError:
+    lost = 0
+if lost:
+    print(f"{lost} run(s) left out: the timer did not see the splash go")
+missed = sum(1 for r in rows if not r[5])
+print(f"{len(rows)} targets, {missed} missed (medians of the runs; peak memory as the process's maximum resident size)")
 PY

@@ -3,11 +3,12 @@
 // time since the start and the program's peak memory, and ends the program.
 //
 // Usage: lexido_startup_timer PROGRAM [ARGUMENT...]
-// Output: one line, "<milliseconds> <peak resident kilobytes>".
+// Output: one line, "<milliseconds> <peak resident kilobytes> <processor
+// milliseconds>".
 //
-// The top-level windows must be children of the root window, so run it on an
-// X server without a window manager (a reparenting manager would hide the
-// unmapping from the root window).
+// It works with and without a window manager: every top-level window created
+// is watched itself, so its unmapping is seen also after a reparenting manager
+// has put it into a frame.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -31,7 +32,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kSplashTitle = "Splash";
-constexpr auto kTimeout = std::chrono::seconds(60);
+constexpr auto kTimeout = std::chrono::seconds(15);
 constexpr auto kGraceAfterTerm = std::chrono::seconds(5);
 
 // Windows may go away before their title is read: ignore such errors.
@@ -94,17 +95,27 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::set<Window> splashes;
+    // Windows seen mapped: an unmapping counts only after a mapping (a
+    // manager's reparenting of a window not yet shown is no hiding).
+    std::set<Window> mapped;
     bool seen = false;
     auto stop = start;
     while (!seen) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && isSplash(display, event.xmap.window)) {
-                splashes.insert(event.xmap.window);
-            } else if (event.type == UnmapNotify && !event.xunmap.send_event &&
-                       (splashes.count(event.xunmap.window) || isSplash(display, event.xunmap.window))) {
+            if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
+                // Its own events follow it into a manager's frame. It may
+                // have been mapped before this selection took effect.
+                const Window window = event.xcreatewindow.window;
+                XSelectInput(display, window, StructureNotifyMask);
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state != IsUnmapped)
+                    mapped.insert(window);
+            } else if (event.type == MapNotify) {
+                mapped.insert(event.xmap.window);
+            } else if (event.type == UnmapNotify && !event.xunmap.send_event && mapped.count(event.xunmap.window) &&
+                       isSplash(display, event.xunmap.window)) {
                 stop = std::chrono::steady_clock::now();
                 seen = true;
                 break;
@@ -130,6 +141,10 @@ int main(int argc, char** argv)
     const rusage usage = endChild(child);
     XCloseDisplay(display);
     const double ms = std::chrono::duration<double, std::milli>(stop - start).count();
-    std::printf("%.1f %ld\n", ms, usage.ru_maxrss);
+    // The processor time of the whole run (all threads, to its end), which a
+    // busy machine stretches less than the clock.
+    const double cpuMs =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("%.1f %ld %.1f\n", ms, usage.ru_maxrss, cpuMs);
     return 0;
 }

@@ -612,7 +612,10 @@ int runSplit(const Invocation& in)
             bar.update(written, sourceSize);
         };
     }
-    const SplitResult result = splitTextFile(path, callbacks);
+    // The next slice is cut while the last one is written.
+    SplitOptions options;
+    options.writeInBackground = true;
+    const SplitResult result = splitTextFile(path, callbacks, options);
     bar.finish();
 
     if (!result.sourceRead)

@@ -120,6 +120,9 @@ void LemmaList::setText(std::string_view text)
     text = textUpToNul(text);
     // The lines stay where they are in one copy of the text.
     m_arena.assign(text);
+    // Room for every line at once: a growing list would hold its old and
+    // new storage together, over and over.
+    m_items.reserve(std::min(countLines(m_arena), m_capacity));
     bool full = false;
     forEachLine(std::string_view(m_arena), [&](std::string_view line) {
         if (full)

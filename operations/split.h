@@ -6,9 +6,9 @@
 // full when the length of its text (every line followed by CR LF) plus the
 // length of the next line is greater than 65536. Slice N of "dir/big.txt" is
 // "dir/Nbig.txt"; an existing file of that name is replaced. Each slice is
-// written whole or not at all (through a temporary file renamed into place):
-// a slice that cannot be written leaves no file under its name, and an older
-// file of that name stays as it was.
+// written whole or not at all (writeFileWhole): a slice that cannot be written
+// leaves no file under its name, and an older file of that name stays as it
+// was.
 
 #include <cstddef>
 #include <functional>
@@ -59,9 +59,19 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
 // The size of those pieces; the source is never read whole.
 constexpr std::size_t kSplitReadBufferSize = std::size_t{1} << 20;
 
-// The same with a chosen piece size (tests use tiny ones to put line breaks on
-// every piece boundary).
+struct SplitOptions {
+    // The size of the pieces the source is read in (tests use tiny ones to put
+    // line breaks on every piece boundary).
+    std::size_t readBufferSize = kSplitReadBufferSize;
+    // Each full slice is written on a second thread while the next one is
+    // cut. The callbacks still come on the calling thread, in the same order,
+    // and the slices, the result and the callbacks are the same as without.
+    bool writeInBackground = false;
+};
+
+// The same with a chosen piece size.
 SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& callbacks, std::size_t readBufferSize);
+SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& callbacks, const SplitOptions& options);
 
 // The status text for a finished split: "N file(s) have been created.", and
 // when a slice could not be written, which source line on was not written.

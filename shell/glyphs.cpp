@@ -1,10 +1,12 @@
 #include "shell/glyphs.h"
 
-#include <QFont>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygon>
+
+// The pictures that hold lettering, as images: drawing their text would load
+// two more faces of a font at start-up than the windows need.
+#include "shell/pictures/help.xpm"
+#include "shell/pictures/splash.xpm"
 
 namespace lexido {
 namespace {
@@ -104,18 +106,8 @@ void paintGlyph(QPainter& p, Glyph glyph)
         p.setPen(QPen(kTeal, 1, Qt::DashLine));
         p.drawLine(6, 15, 15, 6);
         break;
-    case Glyph::Help: {
-        p.setPen(kBlue);
-        p.setBrush(kTeal);
-        p.drawEllipse(0, 0, 15, 15);
-        QFont font;
-        font.setPixelSize(12);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(kPaper);
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    case Glyph::Help: // an image (kHelpGlyphXpm)
         break;
-    }
     }
 }
 
@@ -123,6 +115,11 @@ void paintGlyph(QPainter& p, Glyph glyph)
 
 QIcon commandGlyph(Glyph glyph)
 {
+    if (glyph == Glyph::Help) {
+        QIcon icon;
+        icon.addPixmap(QPixmap(kHelpGlyphXpm), QIcon::Normal);
+        return icon;
+    }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     {
@@ -136,53 +133,7 @@ QIcon commandGlyph(Glyph glyph)
 
 QPixmap splashPicture()
 {
-    QPixmap pixmap(222, 102);
-    pixmap.fill(Qt::white);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // An open book on the left.
-    const QRectF book(10, 22, 70, 52);
-    p.setPen(QPen(kBlue, 2));
-    p.setBrush(QColor(230, 236, 250));
-    QPainterPath left;
-    left.moveTo(book.center().x(), book.top() + 6);
-    left.quadTo(book.left() + 18, book.top() - 4, book.left(), book.top() + 4);
-    left.lineTo(book.left(), book.bottom());
-    left.quadTo(book.left() + 18, book.bottom() - 8, book.center().x(), book.bottom());
-    left.closeSubpath();
-    QPainterPath right;
-    right.moveTo(book.center().x(), book.top() + 6);
-    right.quadTo(book.right() - 18, book.top() - 4, book.right(), book.top() + 4);
-    right.lineTo(book.right(), book.bottom());
-    right.quadTo(book.right() - 18, book.bottom() - 8, book.center().x(), book.bottom());
-    right.closeSubpath();
-    p.drawPath(left);
-    p.drawPath(right);
-    p.setPen(QPen(kGrey, 1));
-    for (int i = 0; i < 5; ++i) {
-        const qreal y = book.top() + 14 + 7 * i;
-        p.drawLine(QPointF(book.left() + 6, y), QPointF(book.center().x() - 5, y + 2));
-        p.drawLine(QPointF(book.center().x() + 5, y + 2), QPointF(book.right() - 6, y));
-    }
-
-    // The name and a line under it.
-    QFont title;
-    title.setPixelSize(30);
-    title.setBold(true);
-    p.setFont(title);
-    p.setPen(kBlue);
-    p.drawText(QRectF(88, 18, 130, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lexido"));
-    QLinearGradient rule(88, 0, 214, 0);
-    rule.setColorAt(0, kTeal);
-    rule.setColorAt(1, Qt::white);
-    p.fillRect(QRectF(88, 60, 126, 3), rule);
-    QFont subtitle;
-    subtitle.setPixelSize(11);
-    p.setFont(subtitle);
-    p.setPen(kInk);
-    p.drawText(QRectF(88, 66, 130, 30), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Dictionary Manager 1.9"));
-    return pixmap;
+    return QPixmap(kSplashXpm);
 }
 
 } // namespace lexido

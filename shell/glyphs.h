@@ -1,7 +1,8 @@
 #pragma once
 
-// The pictures of the program, drawn in code: the 16 x 16 glyphs of the main
-// window's command buttons and the splash picture.
+// The pictures of the program: the 16 x 16 glyphs of the main window's
+// command buttons, drawn in code, and the pictures that hold lettering (the
+// Help glyph and the splash picture), kept as images in shell/pictures.
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,6 +1,7 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "editor/lexidoedit.h"
 #include "platform/dialogs.h"
 #include "platform/singleinstance.h"
+#include "platform/warmup.h"
 #include "platform/windows.h"
 #include "shell/application.h"
 #include "shell/form1.h"
@@ -59,6 +61,11 @@ int main(int argc, char** argv)
     // DecodeBuffer was allocated when the process started (globals.cpp).
     setCommandLine(std::vector<std::string>(argv, argv + argc));
 
+    // The locale the application object would set: set before the warm-up
+    // thread reads it, not while.
+    std::setlocale(LC_ALL, "");
+    // Fonts and collation are made ready on the other core meanwhile.
+    platform::StartupWarmUp warmUp;
     TApplication app(argc, argv);
     platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
     platform::WindowSystem& windows = platform::windowSystem();
@@ -75,6 +82,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<TSplash> splash;
     std::unique_ptr<TForm1> form1;
+    warmUp.wait();
     runGuarded([&] {
         splash = std::make_unique<TSplash>();
         splash->show();

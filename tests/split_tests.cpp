@@ -22,6 +22,21 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
+// Both ways of writing the slices give the same slices, results and callbacks.
+constexpr bool kWriteModes[] = {false, true};
+
+SplitOptions writeMode(bool background)
+{
+    SplitOptions options;
+    options.writeInBackground = background;
+    return options;
+}
+
+const char* writeModeName(bool background)
+{
+    return background ? "slices written in the background" : "slices written in turn";
+}
+
 // Lines of a text, cut the plain way: at CR LF, lone CR and lone LF, up to
 // the first NUL, a break at the very end adding no empty line.
 std::vector<std::string> cutLines(std::string_view text)
@@ -133,26 +148,28 @@ TEST(Split, SlicesByLineCountAndTextLength)
         {0, 10, {0}},          {1000, 10, {1000}},   {1001, 10, {1000, 1}}, {2500, 10, {1000, 1000, 500}},
         {700, 100, {642, 58}}, {1001, 0, {1000, 1}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.length));
-        TempDir dir;
-        const std::vector<std::string> lines = numberedLines(c.lines, c.length);
-        const std::string source = joinLf(lines);
-        writeFile(dir.file("big.txt"), source);
+    for (const bool background : kWriteModes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(writeModeName(background));
+            SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.length));
+            TempDir dir;
+            const std::vector<std::string> lines = numberedLines(c.lines, c.length);
+            const std::string source = joinLf(lines);
+            writeFile(dir.file("big.txt"), source);
 
-        const SplitResult result = splitTextFile(dir.file("big.txt"));
+            const SplitResult result = splitTextFile(dir.file("big.txt"), {}, writeMode(background));
 
-        const std::vector<std::string> slices = readSlices(dir, "big.txt");
-        EXPECT_EQ(lineCounts(slices), c.sliceLines);
-        EXPECT_EQ(slices, expectedSlices(lines));
-        EXPECT_TRUE(result.sourceRead);
-        EXPECT_FALSE(result.writeFailed);
-        EXPECT_EQ(result.slicesWritten, static_cast<int>(c.sliceLines.size()));
-        EXPECT_EQ(result.reportedSlices, static_cast<int>(c.sliceLines.size()));
-        EXPECT_EQ(result.firstUnwrittenLine, 0u);
-        EXPECT_EQ(splitOutcomeText(result), std::to_string(c.sliceLines.size()) + " file(s) have been created.");
-        EXPECT_EQ(readFile(dir.file("big.txt")), source);
-    }
+            const std::vector<std::string> slices = readSlices(dir, "big.txt");
+            EXPECT_EQ(lineCounts(slices), c.sliceLines);
+            EXPECT_EQ(slices, expectedSlices(lines));
+            EXPECT_TRUE(result.sourceRead);
+            EXPECT_FALSE(result.writeFailed);
+            EXPECT_EQ(result.slicesWritten, static_cast<int>(c.sliceLines.size()));
+            EXPECT_EQ(result.reportedSlices, static_cast<int>(c.sliceLines.size()));
+            EXPECT_EQ(result.firstUnwrittenLine, 0u);
+            EXPECT_EQ(splitOutcomeText(result), std::to_string(c.sliceLines.size()) + " file(s) have been created.");
+            EXPECT_EQ(readFile(dir.file("big.txt")), source);
+        }
 }
 
 TEST(Split, SevenHundredLinesOfHundredCharsFillTheFirstSliceTo65484Bytes)
@@ -386,19 +403,24 @@ TEST(Split, ASourceThatBreaksOffSaysFromWhichLineNothingWasWritten)
     writeFile(dir.file("big.txt"), text);
     FileOps ops = systemFileOps();
     ops.read = readFailingAfterOne;
-    g_readsLeft = 1;
-    SplitResult result;
-    {
-        test::ScopedFileOps failing(ops);
-        result = splitTextFile(dir.file("big.txt"), {}, 16 * 1024);
+    for (const bool background : kWriteModes) {
+        SCOPED_TRACE(writeModeName(background));
+        g_readsLeft = 1;
+        SplitResult result;
+        {
+            test::ScopedFileOps failing(ops);
+            SplitOptions options = writeMode(background);
+            options.readBufferSize = 16 * 1024;
+            result = splitTextFile(dir.file("big.txt"), {}, options);
+        }
+        EXPECT_FALSE(result.sourceRead);
+        EXPECT_EQ(result.readError, EIO);
+        EXPECT_EQ(result.slicesWritten, 1);
+        EXPECT_EQ(result.firstUnwrittenLine, 1001u);
+        EXPECT_EQ(splitOutcomeText(result),
+                  "1 file(s) have been created. Nothing was written from line 1001 of the source on.");
+        EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"0big.txt", "big.txt"}));
     }
-    EXPECT_FALSE(result.sourceRead);
-    EXPECT_EQ(result.readError, EIO);
-    EXPECT_EQ(result.slicesWritten, 1);
-    EXPECT_EQ(result.firstUnwrittenLine, 1001u);
-    EXPECT_EQ(splitOutcomeText(result),
-              "1 file(s) have been created. Nothing was written from line 1001 of the source on.");
-    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"0big.txt", "big.txt"}));
 }
 
 TEST(Split, CallbacksComeBeforeEachSliceInTheLoopThenAtItsEnd)
@@ -411,8 +433,12 @@ TEST(Split, CallbacksComeBeforeEachSliceInTheLoopThenAtItsEnd)
     callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
     callbacks.writeFailed = [&](const std::string& path, int) { events.push_back("failed " + path); };
     callbacks.loopEnded = [&] { events.push_back("loop ended"); };
-    splitTextFile(dir.file("big.txt"), callbacks);
-    EXPECT_EQ(events, (std::vector<std::string>{"source read", "save 0", "save 1", "loop ended"}));
+    for (const bool background : kWriteModes) {
+        SCOPED_TRACE(writeModeName(background));
+        events.clear();
+        splitTextFile(dir.file("big.txt"), callbacks, writeMode(background));
+        EXPECT_EQ(events, (std::vector<std::string>{"source read", "save 0", "save 1", "loop ended"}));
+    }
 }
 
 // ---- write failures ----
@@ -431,25 +457,26 @@ bool endsWith(std::string_view text, std::string_view end)
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// Slices are written in order, each through a temporary file of its own, and
-// after a failure only the failed slice is tried again: the n-th temporary
-// file created (counting from 0) is thus for slice n or, once slice n has
-// failed, for it again.
-int g_tempFilesCreated = 0;
+// Slices are written in order, each into a file created for it (under its own
+// name, or a temporary one when the name is taken), and after a failure only
+// the failed slice is tried again: the n-th file created (counting from 0) is
+// thus for slice n or, once slice n has failed, for it again.
+int g_filesCreated = 0;
 
-// Whether this open creates the temporary file of a write of the slice `name`
-// ("1big.txt": slice 1) or of a retry of it.
-bool createsTempFileOf(const char* path, int flags, const std::string& name)
+// Whether this open creates the file of a write of the slice `name` ("1big.txt":
+// slice 1) or of a retry of it.
+bool createsFileOf(const char* path, int flags, const std::string& name)
 {
     const std::string_view file = std::string_view(path).substr(std::string_view(path).rfind('/') + 1);
-    if (!(flags & O_CREAT) || !detail::isTemporaryFileName(file))
+    if (!(flags & O_CREAT) ||
+        !(detail::isTemporaryFileName(file) || endsWith(file, "big.txt") || endsWith(file, "empty.txt")))
         return false;
-    return g_tempFilesCreated++ >= std::stoi(name);
+    return g_filesCreated++ >= std::stoi(name);
 }
 
 int failingOpen(const char* path, int flags, mode_t mode)
 {
-    const bool planned = g_plan.failures > 0 && createsTempFileOf(path, flags, g_plan.name);
+    const bool planned = g_plan.failures > 0 && createsFileOf(path, flags, g_plan.name);
     if (planned && g_plan.atOpen) {
         --g_plan.failures;
         errno = ENOSPC;
@@ -541,47 +568,49 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
     const std::string source = joinLf(lines);
     const std::vector<std::string> slices = expectedSlices(lines);
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        writeFile(dir.file("big.txt"), source);
-        std::vector<std::string> events;
-        SplitCallbacks callbacks;
-        callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
-        callbacks.writeFailed = [&](const std::string& path, int error) {
-            EXPECT_EQ(error, ENOSPC);
-            events.push_back("failed " + path.substr(dir.path().size() + 1));
-        };
-        callbacks.loopEnded = [&] { events.push_back("loop ended"); };
+    for (const bool background : kWriteModes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(writeModeName(background));
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            writeFile(dir.file("big.txt"), source);
+            std::vector<std::string> events;
+            SplitCallbacks callbacks;
+            callbacks.beforeSave = [&](int n) { events.push_back("save " + std::to_string(n)); };
+            callbacks.writeFailed = [&](const std::string& path, int error) {
+                EXPECT_EQ(error, ENOSPC);
+                events.push_back("failed " + path.substr(dir.path().size() + 1));
+            };
+            callbacks.loopEnded = [&] { events.push_back("loop ended"); };
 
-        SplitResult result;
-        {
-            g_plan = c.plan;
-            g_tempFilesCreated = 0;
-            test::ScopedFileOps ops(failingOps());
-            result = splitTextFile(dir.file("big.txt"), callbacks);
-        }
+            SplitResult result;
+            {
+                g_plan = c.plan;
+                g_filesCreated = 0;
+                test::ScopedFileOps ops(failingOps());
+                result = splitTextFile(dir.file("big.txt"), callbacks, writeMode(background));
+            }
 
-        EXPECT_EQ(events, c.events);
-        EXPECT_TRUE(result.sourceRead);
-        EXPECT_TRUE(result.writeFailed);
-        EXPECT_EQ(result.slicesWritten, c.slicesWritten);
-        EXPECT_EQ(result.reportedSlices, c.slicesWritten);
-        EXPECT_EQ(result.firstUnwrittenLine, c.firstUnwrittenLine);
-        EXPECT_EQ(splitOutcomeText(result), std::to_string(c.slicesWritten) +
-                                                " file(s) have been created. Nothing was written from line " +
-                                                std::to_string(c.firstUnwrittenLine) + " of the source on.");
-        for (const std::string& name : c.written) {
-            const int number = std::stoi(name);
-            EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(number)]) << name;
+            EXPECT_EQ(events, c.events);
+            EXPECT_TRUE(result.sourceRead);
+            EXPECT_TRUE(result.writeFailed);
+            EXPECT_EQ(result.slicesWritten, c.slicesWritten);
+            EXPECT_EQ(result.reportedSlices, c.slicesWritten);
+            EXPECT_EQ(result.firstUnwrittenLine, c.firstUnwrittenLine);
+            EXPECT_EQ(splitOutcomeText(result), std::to_string(c.slicesWritten) +
+                                                    " file(s) have been created. Nothing was written from line " +
+                                                    std::to_string(c.firstUnwrittenLine) + " of the source on.");
+            for (const std::string& name : c.written) {
+                const int number = std::stoi(name);
+                EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(number)]) << name;
+            }
+            // A slice that could not be written leaves no file, not even an empty one.
+            std::vector<std::string> expectedFolder = c.written;
+            expectedFolder.push_back("big.txt");
+            std::sort(expectedFolder.begin(), expectedFolder.end());
+            EXPECT_EQ(listFolder(dir.path()), expectedFolder);
+            EXPECT_EQ(readFile(dir.file("big.txt")), source);
         }
-        // A slice that could not be written leaves no file, not even an empty one.
-        std::vector<std::string> expectedFolder = c.written;
-        expectedFolder.push_back("big.txt");
-        std::sort(expectedFolder.begin(), expectedFolder.end());
-        EXPECT_EQ(listFolder(dir.path()), expectedFolder);
-        EXPECT_EQ(readFile(dir.file("big.txt")), source);
-    }
 }
 
 // Faults that strike the writing of one slice at a later step than its
@@ -599,7 +628,7 @@ std::size_t g_faultBytes = 0;
 int faultOpen(const char* path, int flags, mode_t mode)
 {
     const int fd = systemFileOps().open(path, flags, mode);
-    if (fd >= 0 && createsTempFileOf(path, flags, g_fault.name)) {
+    if (fd >= 0 && createsFileOf(path, flags, g_fault.name)) {
         g_faultFd = fd;
         g_faultBytes = 0;
     }
@@ -682,47 +711,53 @@ TEST(SplitWriteFailure, ASliceThatCannotBeWrittenWholeLeavesNoFragmentAndAnOlder
     const std::vector<std::string> slices = expectedSlices(lines);
     const std::string olderSlice = "words of an older split\r\n";
 
-    for (const Case& c : cases) {
-        for (const bool olderFile : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (olderFile ? ", older file of that name" : ""));
-            TempDir dir;
-            writeFile(dir.file("big.txt"), source);
-            if (olderFile)
-                writeFile(dir.file(c.slice), olderSlice);
-            int failures = 0;
-            SplitCallbacks callbacks;
-            callbacks.writeFailed = [&](const std::string& path, int error) {
-                EXPECT_EQ(path, dir.file(c.slice));
-                EXPECT_EQ(error, c.error);
-                ++failures;
-            };
+    for (const bool background : kWriteModes)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(writeModeName(background));
+            for (const bool olderFile : {false, true}) {
+                // A free name is written in place: only an older file is replaced
+                // by a rename.
+                if (c.fault == Fault::Rename && !olderFile)
+                    continue;
+                SCOPED_TRACE(std::string(c.name) + (olderFile ? ", older file of that name" : ""));
+                TempDir dir;
+                writeFile(dir.file("big.txt"), source);
+                if (olderFile)
+                    writeFile(dir.file(c.slice), olderSlice);
+                int failures = 0;
+                SplitCallbacks callbacks;
+                callbacks.writeFailed = [&](const std::string& path, int error) {
+                    EXPECT_EQ(path, dir.file(c.slice));
+                    EXPECT_EQ(error, c.error);
+                    ++failures;
+                };
 
-            SplitResult result;
-            {
-                g_fault = {c.slice, c.fault};
-                g_tempFilesCreated = 0;
-                test::ScopedFileOps ops(faultOps());
-                result = splitTextFile(dir.file("big.txt"), callbacks);
-            }
+                SplitResult result;
+                {
+                    g_fault = {c.slice, c.fault};
+                    g_filesCreated = 0;
+                    test::ScopedFileOps ops(faultOps());
+                    result = splitTextFile(dir.file("big.txt"), callbacks, writeMode(background));
+                }
 
-            EXPECT_GE(failures, 1);
-            EXPECT_TRUE(result.writeFailed);
-            EXPECT_EQ(result.slicesWritten, static_cast<int>(c.written.size()));
-            EXPECT_EQ(splitOutcomeText(result), std::to_string(c.written.size()) +
-                                                    " file(s) have been created. Nothing was written from line " +
-                                                    std::to_string(c.firstUnwrittenLine) + " of the source on.");
-            for (const std::string& name : c.written)
-                EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(std::stoi(name))]) << name;
-            std::vector<std::string> expectedFolder = c.written;
-            expectedFolder.push_back("big.txt");
-            if (olderFile) {
-                expectedFolder.push_back(c.slice);
-                EXPECT_EQ(readFile(dir.file(c.slice)), olderSlice);
+                EXPECT_GE(failures, 1);
+                EXPECT_TRUE(result.writeFailed);
+                EXPECT_EQ(result.slicesWritten, static_cast<int>(c.written.size()));
+                EXPECT_EQ(splitOutcomeText(result), std::to_string(c.written.size()) +
+                                                        " file(s) have been created. Nothing was written from line " +
+                                                        std::to_string(c.firstUnwrittenLine) + " of the source on.");
+                for (const std::string& name : c.written)
+                    EXPECT_EQ(readFile(dir.file(name)), slices[static_cast<std::size_t>(std::stoi(name))]) << name;
+                std::vector<std::string> expectedFolder = c.written;
+                expectedFolder.push_back("big.txt");
+                if (olderFile) {
+                    expectedFolder.push_back(c.slice);
+                    EXPECT_EQ(readFile(dir.file(c.slice)), olderSlice);
+                }
+                std::sort(expectedFolder.begin(), expectedFolder.end());
+                EXPECT_EQ(listFolder(dir.path()), expectedFolder) << "no fragment, no temporary file";
             }
-            std::sort(expectedFolder.begin(), expectedFolder.end());
-            EXPECT_EQ(listFolder(dir.path()), expectedFolder) << "no fragment, no temporary file";
         }
-    }
 }
 
 TEST(Split, WritesSlicesWithoutSyncing)
@@ -752,7 +787,7 @@ TEST(SplitWriteFailure, EmptySourceWhoseSliceCannotBeCreatedLosesNoLine)
     SplitResult result;
     {
         g_plan = {"0empty.txt", 99, true};
-        g_tempFilesCreated = 0;
+        g_filesCreated = 0;
         test::ScopedFileOps ops(failingOps());
         result = splitTextFile(dir.file("empty.txt"));
     }

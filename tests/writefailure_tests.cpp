@@ -246,6 +246,22 @@ public:
     }
 };
 
+// A file written whole without a sync (the slices of a split), where none is
+// (written in place) or over an existing one (through a temporary file).
+class WholeFileWriter : public Writer {
+public:
+    WholeFileWriter(const std::string& folder, bool existing) : Writer(folder + "/d.OVD")
+    {
+        if (existing)
+            writeFile(target(), packed({"old", "target"}));
+    }
+    bool write() override
+    {
+        const std::string bytes = packed({"whole", "words"});
+        return static_cast<bool>(writeFileWhole(target(), bytes.data(), bytes.size()));
+    }
+};
+
 // A dictionary copied over an existing one, or where none is.
 class CopyWriter : public Writer {
 public:
@@ -297,6 +313,16 @@ std::unique_ptr<Writer> makeCopyOver(const std::string& folder)
 std::unique_ptr<Writer> makeCopyNew(const std::string& folder)
 {
     return std::make_unique<CopyWriter>(folder, ExistingTarget::Keep);
+}
+
+std::unique_ptr<Writer> makeWholeNew(const std::string& folder)
+{
+    return std::make_unique<WholeFileWriter>(folder, false);
+}
+
+std::unique_ptr<Writer> makeWholeOver(const std::string& folder)
+{
+    return std::make_unique<WholeFileWriter>(folder, true);
 }
 
 const WriteCase kWriteCases[] = {
@@ -443,6 +469,15 @@ TEST_P(WriterEnded, BeforeAnyCallLeavesTheOldFileOrTheWholeNewOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWrite, WriteFailure, ::testing::ValuesIn(kWriteCases), caseName);
+
+// Unsynced whole writes: a failure leaves no fragment and an older file as it
+// was. (A writer killed while it fills a new name may leave its beginning, so
+// they are not among the writers above that must survive that.)
+const WriteCase kWholeWriteCases[] = {
+    {"WriteWholeNewFile", makeWholeNew, systemFileOps()},
+    {"WriteWholeOverAFile", makeWholeOver, systemFileOps()},
+};
+INSTANTIATE_TEST_SUITE_P(WholeWrite, WriteFailure, ::testing::ValuesIn(kWholeWriteCases), caseName);
 
 // Where neither hard links nor a rename without replacing exist, a new file is
 // filled in place under its name: a writer ended there leaves a part of it.
