@@ -1253,7 +1253,8 @@ int runCommand(const Command& command, std::span<const std::string> args)
 
 int run(int argc, char** argv)
 {
-    setCollationLocale(collationLocaleFromEnvironment());
+    // The collation of the environment's locale is opened on first use (see
+    // base/localetext.h): commands that never compare lemmata never load it.
     setMessageSink([](const std::string& text) { printError(text); });
 
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
