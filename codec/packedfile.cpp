@@ -55,27 +55,91 @@ PackStatus checkCounts(const SymbolCounts& counts, std::size_t length)
     return static_cast<std::size_t>(distinct) > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
 }
 
+// The code of every byte value of a text whose byte values (the NUL
+// included) stand in `order` by rank, `n` of them, and the exact size of its
+// stream; counts[v] is how often v occurs, the NUL once.
+struct RankedCodes {
+    std::array<std::uint32_t, 256> value{};
+    std::array<std::uint8_t, 256> length{};
+    std::size_t streamBytes = 0;
+};
+
+RankedCodes rankedCodes(const std::uint8_t* order, int n, const SymbolCounts& counts)
+{
+    const auto& codes = codeTable();
+    RankedCodes c;
+    std::uint64_t totalBits = 0;
+    for (int r = 0; r < n; ++r) {
+        const std::size_t v = order[r];
+        c.value[v] = codes[static_cast<std::size_t>(r)].value;
+        c.length[v] = codes[static_cast<std::size_t>(r)].length;
+        totalBits += static_cast<std::uint64_t>(counts[v]) * c.length[v];
+    }
+    c.streamBytes = static_cast<std::size_t>((totalBits + 7) / 8);
+    return c;
+}
+
+// Writes the bit stream of the text and its NUL into `piece`, `room` bytes,
+// handing every part to flush(bytes, length) before the piece would
+// overflow, and the rest at the end. Every byte of the text must have a code.
+template <class Flush>
+void writeStream(std::string_view text, const RankedCodes& c, std::uint8_t* piece, std::size_t room, Flush&& flush)
+{
+    std::size_t used = 0;
+    // Codes are at most 13 bits: the accumulator takes two before it must be
+    // emptied, and is emptied 32 bits at a time.
+    std::uint64_t acc = 0;
+    int bits = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    for (; p + 2 <= end; p += 2) {
+        acc = (acc << c.length[p[0]]) | c.value[p[0]];
+        acc = (acc << c.length[p[1]]) | c.value[p[1]];
+        bits += c.length[p[0]] + c.length[p[1]];
+        if (bits >= 32) {
+            bits -= 32;
+            const auto word = static_cast<std::uint32_t>(acc >> bits);
+            if (used + 8 > room) {
+                flush(piece, used);
+                used = 0;
+            }
+            std::uint8_t* o = piece + used;
+            o[0] = static_cast<std::uint8_t>(word >> 24);
+            o[1] = static_cast<std::uint8_t>(word >> 16);
+            o[2] = static_cast<std::uint8_t>(word >> 8);
+            o[3] = static_cast<std::uint8_t>(word);
+            used += 4;
+        }
+    }
+    if (p < end) {
+        acc = (acc << c.length[*p]) | c.value[*p];
+        bits += c.length[*p];
+    }
+    acc = (acc << c.length[0]) | c.value[0]; // the terminating NUL
+    bits += c.length[0];
+    // At most 58 bits are left: 8 bytes.
+    if (used + 8 > room) {
+        flush(piece, used);
+        used = 0;
+    }
+    while (bits >= 8) {
+        bits -= 8;
+        piece[used++] = static_cast<std::uint8_t>(acc >> bits);
+    }
+    if (bits > 0)
+        piece[used++] = static_cast<std::uint8_t>(acc << (8 - bits));
+    flush(piece, used);
+}
+
 // Writes the file for a text whose byte values (the NUL included) stand in
 // `order` by rank, `n` of them; counts[v] is how often v occurs, the NUL
 // once. Every byte of the text must be in the order.
 void encodeRanked(std::string_view text, const std::uint8_t* order, int n, const SymbolCounts& counts,
                   std::vector<std::uint8_t>& out)
 {
-    const auto& codes = codeTable();
-
-    // Code of every byte value, and the exact size of the stream.
-    std::array<std::uint32_t, 256> value{};
-    std::array<std::uint8_t, 256> length{};
-    std::uint64_t totalBits = 0;
-    for (int r = 0; r < n; ++r) {
-        const std::size_t v = order[r];
-        value[v] = codes[static_cast<std::size_t>(r)].value;
-        length[v] = codes[static_cast<std::size_t>(r)].length;
-        totalBits += static_cast<std::uint64_t>(counts[v]) * length[v];
-    }
-    const std::size_t streamBytes = static_cast<std::size_t>((totalBits + 7) / 8);
+    const RankedCodes c = rankedCodes(order, n, counts);
     const std::size_t start = out.size();
-    out.resize(start + kHeaderSize + static_cast<std::size_t>(n) + streamBytes);
+    out.resize(start + kHeaderSize + static_cast<std::size_t>(n) + c.streamBytes);
     std::uint8_t* o = out.data() + start;
 
     const auto count = static_cast<std::uint32_t>(text.size());
@@ -88,39 +152,8 @@ void encodeRanked(std::string_view text, const std::uint8_t* order, int n, const
     std::memset(o + 6, 0, 6);
     std::memcpy(o + kHeaderSize, order, static_cast<std::size_t>(n));
     o += kHeaderSize + static_cast<std::size_t>(n);
-
-    // Codes are at most 13 bits: the accumulator takes two before it must be
-    // emptied, and is emptied 32 bits at a time.
-    std::uint64_t acc = 0;
-    int bits = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    for (; p + 2 <= end; p += 2) {
-        acc = (acc << length[p[0]]) | value[p[0]];
-        acc = (acc << length[p[1]]) | value[p[1]];
-        bits += length[p[0]] + length[p[1]];
-        if (bits >= 32) {
-            bits -= 32;
-            const auto word = static_cast<std::uint32_t>(acc >> bits);
-            o[0] = static_cast<std::uint8_t>(word >> 24);
-            o[1] = static_cast<std::uint8_t>(word >> 16);
-            o[2] = static_cast<std::uint8_t>(word >> 8);
-            o[3] = static_cast<std::uint8_t>(word);
-            o += 4;
-        }
-    }
-    if (p < end) {
-        acc = (acc << length[*p]) | value[*p];
-        bits += length[*p];
-    }
-    acc = (acc << length[0]) | value[0]; // the terminating NUL
-    bits += length[0];
-    while (bits >= 8) {
-        bits -= 8;
-        *o++ = static_cast<std::uint8_t>(acc >> bits);
-    }
-    if (bits > 0)
-        *o++ = static_cast<std::uint8_t>(acc << (8 - bits));
+    // The stream fits as a whole: written in place, in one part.
+    writeStream(text, c, o, c.streamBytes + 8, [](const std::uint8_t*, std::size_t) {});
 }
 
 // Writes the file for a text with its counts, ranked as the format says.
@@ -780,12 +813,19 @@ bool packedBytesMatchText(const std::uint8_t* data, std::size_t size, std::strin
         previous = c;
     }
 
-    // With that order, the rest must be what the writer writes.
-    thread_local std::vector<std::uint8_t> expected;
-    expected.clear();
-    encodeRanked(text, order, n, counts, expected);
-    return expected.size() == size && std::memcmp(expected.data(), data, 6) == 0 &&
-           std::memcmp(expected.data() + kHeaderSize, data + kHeaderSize, size - kHeaderSize) == 0;
+    // With that order, the stream must be what the writer writes: compared
+    // part by part as it is made, never held whole.
+    const RankedCodes codes = rankedCodes(order, n, counts);
+    std::size_t offset = kHeaderSize + static_cast<std::size_t>(n);
+    if (size - offset != codes.streamBytes)
+        return false;
+    bool same = true;
+    std::array<std::uint8_t, 4096> piece;
+    writeStream(text, codes, piece.data(), piece.size(), [&](const std::uint8_t* bytes, std::size_t length) {
+        same = same && std::memcmp(bytes, data + offset, length) == 0;
+        offset += length;
+    });
+    return same;
 }
 
 namespace {

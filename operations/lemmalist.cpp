@@ -120,6 +120,10 @@ void LemmaList::setText(std::string_view text)
     text = textUpToNul(text);
     // The lines stay where they are in one copy of the text.
     m_arena.assign(text);
+    // Room for every line at once (Word-list texts break lines with LF): a
+    // list that grows moves several times, each time into fresh memory.
+    const auto breaks = static_cast<std::size_t>(std::count(m_arena.begin(), m_arena.end(), '\n'));
+    m_items.reserve(std::min(m_capacity, breaks + 1));
     bool full = false;
     forEachLine(std::string_view(m_arena), [&](std::string_view line) {
         if (full)
