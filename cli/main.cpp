@@ -367,14 +367,13 @@ public:
 
     void line(std::string_view text)
     {
-        // Most lemmata are written as they are: copied whole.
-        const bool plain = m_terminal ? std::all_of(text.begin(), text.end(),
-                                                    [this](char c) { return m_plain[static_cast<unsigned char>(c)]; })
-                                      : isAscii(text);
-        if (plain && text.size() >= m_capacity - m_used)
+        // Most lemmata are written as they are: copied whole, their bytes
+        // checked as they go.
+        if (text.size() >= m_capacity - m_used)
             flush();
-        if (plain && text.size() < m_capacity) {
-            std::memcpy(m_buffer + m_used, text.data(), text.size());
+        const bool copied = text.size() < m_capacity &&
+                            (m_terminal ? copyPlain(text) : copyAscii(text.data(), text.size(), m_buffer + m_used));
+        if (copied) {
             m_used += text.size();
         } else {
             for (const char c : text) {
@@ -397,19 +396,32 @@ public:
     }
 
 private:
-    // Whether every byte is below 0x80, eight at a time.
-    static bool isAscii(std::string_view text)
+    // Copies `size` bytes to `out`, eight at a time; whether all of them are
+    // below 0x80 (and so the same in UTF-8).
+    static bool copyAscii(const char* text, std::size_t size, char* out)
     {
         std::uint64_t bits = 0;
         std::size_t i = 0;
-        for (; i + 8 <= text.size(); i += 8) {
+        for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
+            std::memcpy(&word, text + i, 8);
+            std::memcpy(out + i, &word, 8);
             bits |= word;
         }
-        for (; i < text.size(); ++i)
+        for (; i < size; ++i) {
+            out[i] = text[i];
             bits |= static_cast<unsigned char>(text[i]);
+        }
         return (bits & 0x8080808080808080ull) == 0;
+    }
+
+    // For a terminal: copies the text when no byte of it needs a sequence.
+    bool copyPlain(std::string_view text)
+    {
+        if (!std::all_of(text.begin(), text.end(), [this](char c) { return m_plain[static_cast<unsigned char>(c)]; }))
+            return false;
+        std::memcpy(m_buffer + m_used, text.data(), text.size());
+        return true;
     }
 
     static constexpr std::size_t kLongestSequence = 4;
