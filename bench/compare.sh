@@ -174,7 +174,11 @@ import json
 import sys
 
 work, dict_size = sys.argv[1], int(sys.argv[2])
-run = {r["command"]: r["median"] for r in json.load(open(f"{work}/start.json"))["results"]}
+results = json.load(open(f"{work}/start.json"))["results"]
+run = {r["command"]: r["median"] for r in results}
+# Processor time (user + system, means) beside the wall clock: on a busy
+# machine the wall clock of a short run is mostly waiting for a processor.
+cpu = {r["command"]: r["user"] + r["system"] for r in results}
 # The unpack benchmark's median: bytes per second of wall-clock time, and of
 # the processor time it got (the two differ on a busy machine).
 unpack_bps = unpack_cpu_bps = None
@@ -194,13 +198,13 @@ for name, ours, ref, limit, label in (
         ("list (other order) vs sort", "list shuffled", "sort shuffled", 0.5, "<= 0.50"),
         ("--help vs /bin/true", "help", "/bin/true", 1.25, "<= 1.25 (close)")):
     ratio = run[ours] / run[ref]
-    rows.append((name, ms(run[ours]), f"{ref} {ms(run[ref])}", f"{ratio:.2f}", label,
+    rows.append((name, ms(run[ours]), f"{ref} {ms(run[ref])}", f"{ratio:.2f}", f"{cpu[ours] / cpu[ref]:.2f}", label,
                  "PASS" if ratio <= limit else "MISS"))
 if unpack_bps:
     rows.append(("unpack in-process, reused buffer", f"{unpack_bps / 1e9:.2f} GB/s",
-                 f"({unpack_cpu_bps / 1e9:.2f} GB/s of CPU time)", "", ">= 1 GB/s",
+                 f"({unpack_cpu_bps / 1e9:.2f} GB/s of CPU time)", "", "", ">= 1 GB/s",
                  "PASS" if unpack_bps >= 1e9 else "MISS"))
-head = ("Process start (hyperfine medians)", "Lexido", "Reference", "Ratio", "Target", "Result")
+head = ("Process start (hyperfine medians)", "Lexido", "Reference", "Ratio", "CPU ratio", "Target", "Result")
 widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
 line = "  ".join("-" * w for w in widths)
 print()
