@@ -140,6 +140,83 @@ hyperfine -N --style basic --warmup 1 --runs 3 --export-json "$WORK/split.json" 
     -n "lexido-cli split" "$(q "$CLI") split $(q "$BIG")" \
     -n "split -C 65536" "split -C 65536 $(q "$BIG") $(q "$WORK/split-gnu/x")"
 
+# ==== begin: whole processes at start-up (unpack, list, --help) ====
+# lexido-cli as short runs meet it, beside the tools one would use instead,
+# in one hyperfine run: unpack of the 50,000-lemma dictionary against gzip -dc
+# of the same text (compressed beforehand); list of that dictionary (saved by
+# us, so in order) against the locale's sort of the same words in the same
+# order; list of a dictionary packed from the shuffled words against sort of
+# those; --help against /bin/true. Prints its own rows with the in-process
+# unpack throughput.
+say "process start: unpack, list and --help"
+START=$WORK/start
+mkdir "$START"
+gzip -c "$DATA/words-sorted.txt" >"$START/words.txt.gz"
+iconv -f CP1252 -t UTF-8 "$DATA/words-sorted.txt" | tr -d '\r' >"$START/words-sorted.txt"
+iconv -f CP1252 -t UTF-8 "$DATA/words-shuffled.txt" | tr -d '\r' >"$START/words-shuffled.txt"
+"$CLI" pack "$DATA/words-shuffled.txt" "$START/shuffled.OVD" >&2
+# The outputs must be the same words as sort's input before they are timed.
+"$CLI" list "$DATA/words.OVD" | cmp -s - "$START/words-sorted.txt" || {
+    echo "lexido-cli list does not give the sorted words" >&2
+    exit 1
+}
+hyperfine -N --style basic --warmup 5 --runs 50 --export-json "$WORK/start.json" \
+    -n "unpack" "$(q "$CLI") unpack $(q "$DATA/words.OVD")" \
+    -n "gzip -dc" "gzip -dc $(q "$START/words.txt.gz")" \
+    -n "list sorted" "$(q "$CLI") list $(q "$DATA/words.OVD")" \
+    -n "sort sorted" "sort $(q "$START/words-sorted.txt")" \
+    -n "list shuffled" "$(q "$CLI") list $(q "$START/shuffled.OVD")" \
+    -n "sort shuffled" "sort $(q "$START/words-shuffled.txt")" \
+    -n "help" "$(q "$CLI") --help" \
+    -n "/bin/true" "/bin/true"
+python3 - "$WORK" "$(stat -c %s "$DATA/words.OVD")" <<'EOF_START'
+import json
+import sys
+
+work, dict_size = sys.argv[1], int(sys.argv[2])
+results = json.load(open(f"{work}/start.json"))["results"]
+run = {r["command"]: r["median"] for r in results}
+# Processor time (user + system, means) beside the wall clock: on a busy
+# machine the wall clock of a short run is mostly waiting for a processor.
+cpu = {r["command"]: r["user"] + r["system"] for r in results}
+# The unpack benchmark's median: bytes per second of wall-clock time, and of
+# the processor time it got (the two differ on a busy machine).
+unpack_bps = unpack_cpu_bps = None
+for b in json.load(open(f"{work}/bench.json"))["benchmarks"]:
+    if b.get("run_name", b["name"]).removesuffix("/real_time") == "BM_Unpack" and \
+            b.get("aggregate_name", "median") == "median":
+        unpack_bps = b["bytes_per_second"]
+        unpack_cpu_bps = unpack_bps * b["real_time"] / b["cpu_time"]
+
+def ms(s):
+    return f"{s * 1e3:.2f} ms"
+
+rows = []
+for name, ours, ref, limit, label in (
+        (f"unpack {dict_size / 1e3:.0f} KB dict vs gzip -dc", "unpack", "gzip -dc", 0.6, "<= 0.60"),
+        ("list (in order) vs sort", "list sorted", "sort sorted", 0.25, "<= 0.25"),
+        ("list (other order) vs sort", "list shuffled", "sort shuffled", 0.5, "<= 0.50"),
+        ("--help vs /bin/true", "help", "/bin/true", 1.25, "<= 1.25 (close)")):
+    ratio = run[ours] / run[ref]
+    rows.append((name, ms(run[ours]), f"{ref} {ms(run[ref])}", f"{ratio:.2f}", f"{cpu[ours] / cpu[ref]:.2f}", label,
+                 "PASS" if ratio <= limit else "MISS"))
+if unpack_bps:
+    rows.append(("unpack in-process, reused buffer", f"{unpack_bps / 1e9:.2f} GB/s",
+                 f"({unpack_cpu_bps / 1e9:.2f} GB/s of CPU time)", "", "", ">= 1 GB/s",
+                 "PASS" if unpack_bps >= 1e9 else "MISS"))
+head = ("Process start (hyperfine medians)", "Lexido", "Reference", "Ratio", "CPU ratio", "Target", "Result")
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+line = "  ".join("-" * w for w in widths)
+print()
+print(line)
+print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
+print(line)
+for r in rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+print(line)
+EOF_START
+# ==== end: whole processes at start-up ====
+
 # ---- the table ----
 
 python3 - "$WORK" "$(stat -c %s "$BIG")" <<'EOF'

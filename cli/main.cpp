@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
@@ -331,25 +332,124 @@ void appendVisible(std::string& out, std::string_view lemma)
     }
 }
 
+// Lines of Windows-1252 text written to standard output in UTF-8, gathered in
+// a buffer the caller lends and written whenever it is full. With a terminal
+// as the output, the control bytes a dictionary may hold (from pack or older
+// versions: 0x01-0x1F, 0x7F) are written as \xHH, so that a stored escape
+// sequence cannot reach it; a pipe or a file gets the lemmata unchanged.
+class Utf8LineWriter {
+public:
+    Utf8LineWriter(char* buffer, std::size_t capacity, bool terminal)
+        : m_terminal(terminal), m_buffer(buffer), m_capacity(capacity)
+    {
+        for (int b = 0; b < 256; ++b) {
+            Sequence& s = m_sequence[static_cast<std::size_t>(b)];
+            const char32_t cp = cp1252ToCodePoint(static_cast<unsigned char>(b));
+            if (terminal && ((b >= 0x01 && b <= 0x1F) || b == 0x7F)) {
+                std::snprintf(s.bytes, sizeof s.bytes, "\\x%02X", static_cast<unsigned>(b));
+                s.length = 4;
+            } else if (cp < 0x80) {
+                s.bytes[0] = static_cast<char>(cp);
+                s.length = 1;
+            } else if (cp < 0x800) {
+                s.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+                s.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+                s.length = 2;
+            } else {
+                s.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+                s.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                s.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+                s.length = 3;
+            }
+            m_plain[static_cast<std::size_t>(b)] = s.length == 1 && s.bytes[0] == static_cast<char>(b);
+        }
+    }
+
+    void line(std::string_view text)
+    {
+        // Most lemmata are written as they are: copied whole, their bytes
+        // checked as they go.
+        if (text.size() >= m_capacity - m_used)
+            flush();
+        const bool copied = text.size() < m_capacity &&
+                            (m_terminal ? copyPlain(text) : copyAscii(text.data(), text.size(), m_buffer + m_used));
+        if (copied) {
+            m_used += text.size();
+        } else {
+            for (const char c : text) {
+                if (m_capacity - m_used < kLongestSequence)
+                    flush();
+                const Sequence& s = m_sequence[static_cast<unsigned char>(c)];
+                std::memcpy(m_buffer + m_used, s.bytes, s.length);
+                m_used += s.length;
+            }
+        }
+        if (m_used == m_capacity)
+            flush();
+        m_buffer[m_used++] = '\n';
+    }
+
+    void flush()
+    {
+        printOut(std::string_view(m_buffer, m_used));
+        m_used = 0;
+    }
+
+private:
+    // Copies `size` bytes to `out`, eight at a time; whether all of them are
+    // below 0x80 (and so the same in UTF-8).
+    static bool copyAscii(const char* text, std::size_t size, char* out)
+    {
+        std::uint64_t bits = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            std::memcpy(out + i, &word, 8);
+            bits |= word;
+        }
+        for (; i < size; ++i) {
+            out[i] = text[i];
+            bits |= static_cast<unsigned char>(text[i]);
+        }
+        return (bits & 0x8080808080808080ull) == 0;
+    }
+
+    // For a terminal: copies the text when no byte of it needs a sequence.
+    bool copyPlain(std::string_view text)
+    {
+        if (!std::all_of(text.begin(), text.end(), [this](char c) { return m_plain[static_cast<unsigned char>(c)]; }))
+            return false;
+        std::memcpy(m_buffer + m_used, text.data(), text.size());
+        return true;
+    }
+
+    static constexpr std::size_t kLongestSequence = 4;
+    struct Sequence {
+        char bytes[kLongestSequence + 1] = {};
+        std::size_t length = 0;
+    };
+    std::array<Sequence, 256> m_sequence;
+    std::array<bool, 256> m_plain;
+    bool m_terminal;
+    char* m_buffer;
+    std::size_t m_capacity;
+    std::size_t m_used = 0;
+};
+
 int runList(const Invocation& in)
 {
     Dictionary dictionary;
     if (!loadDictionary(dictionary, in.args[0]))
         return kExitFailure;
-    // A terminal shows the control bytes a dictionary may hold (from pack or
-    // older versions) escaped; a pipe or a file gets the lemmata unchanged.
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    // The lemma list holds its own copy of the text: the decode buffer, whose
+    // pages are in memory already, gathers the output. (A fresh buffer as
+    // large would cost a page fault for every 4 KiB.)
+    Utf8LineWriter out(decodeBuffer(), kDecodeBufferSize, ::isatty(STDOUT_FILENO) == 1);
     const LemmaList& lemmata = dictionary.lemmata();
-    std::string lines;
-    lines.reserve(lemmata.textLength());
-    for (std::size_t i = 0; i < lemmata.count(); ++i) {
-        if (terminal)
-            appendVisible(lines, lemmata.get(i));
-        else
-            lines.append(lemmata.get(i));
-        lines.push_back('\n');
-    }
-    printOut(cp1252ToUtf8(lines));
+    for (std::size_t i = 0; i < lemmata.count(); ++i)
+        out.line(lemmata.get(i));
+    out.flush();
     return kExitOk;
 }
 
@@ -1256,7 +1356,8 @@ int runCommand(const Command& command, std::span<const std::string> args)
 
 int run(int argc, char** argv)
 {
-    setCollationLocale(collationLocaleFromEnvironment());
+    // The collation of the environment's locale is opened on first use (see
+    // base/localetext.h): commands that never compare lemmata never load it.
     setMessageSink([](const std::string& text) { printError(text); });
 
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);

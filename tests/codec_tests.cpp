@@ -420,6 +420,58 @@ TEST(PackedFile, FastAndReferenceReadersAgreeOnDamagedFiles)
     }
 }
 
+TEST(PackedFile, ReadersAgreeWhereExtraZeroBitsMoveTheCodeStarts)
+{
+    // A long stream is read in parts, each from a code start found in the
+    // bits (a 1 after two 0 bits) near an equal share of the stream. Zero
+    // bits slipped in before a code leave the reader a code with leading
+    // zeros, or a longer one: the starts it finds are then not all where
+    // codes begin. Wherever that happens, above all near the parts' starts,
+    // both readers must give the same outcome.
+    std::mt19937 rng(11);
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text.push_back("eeaainrstlo\xE9\r\n"[rng() % 14]);
+    const std::vector<std::uint8_t> good = encode(text);
+    const std::size_t streamStart = 12 + good[1];
+    std::array<int, 256> codeLength{};
+    for (std::size_t r = 0; r < good[1]; ++r)
+        codeLength[good[12 + r]] = codeTable()[r].length;
+    std::vector<std::size_t> starts; // bit of each character's code in the stream
+    std::size_t bit = 0;
+    for (const char c : text) {
+        starts.push_back(bit);
+        bit += static_cast<std::size_t>(codeLength[static_cast<unsigned char>(c)]);
+    }
+    std::vector<bool> stream;
+    for (std::size_t i = streamStart; i < good.size(); ++i)
+        for (int k = 7; k >= 0; --k)
+            stream.push_back((good[i] >> k) & 1);
+
+    int read = 0;
+    for (int quarter = 1; quarter < 4; ++quarter) {
+        const std::size_t near = stream.size() * static_cast<std::size_t>(quarter) / 4;
+        const auto first = std::lower_bound(starts.begin(), starts.end(), near);
+        for (auto at = first - 4; at != first + 4; ++at) {
+            for (const std::size_t zeros : {1, 2, 3}) {
+                SCOPED_TRACE("quarter " + std::to_string(quarter) + ", code " + std::to_string(at - starts.begin()) +
+                             ", zeros " + std::to_string(zeros));
+                std::vector<bool> bits = stream;
+                bits.insert(bits.begin() + static_cast<std::ptrdiff_t>(*at), zeros, false);
+                std::string file(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(streamStart));
+                for (std::size_t i = 0; i < bits.size(); i += 8) {
+                    int byte = 0;
+                    for (std::size_t k = i; k < i + 8; ++k)
+                        byte = byte * 2 + (k < bits.size() && bits[k]);
+                    file.push_back(static_cast<char>(byte));
+                }
+                read += unpackBoth(file).ok;
+            }
+        }
+    }
+    EXPECT_GT(read, 0); // some of them read, the parts' joins included
+}
+
 namespace {
 
 // Bytes that reads may still deliver before one fails with EIO.
