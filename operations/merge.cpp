@@ -625,7 +625,7 @@ private:
 // The first bytes of a text as one number: with the text's length, they tell
 // a text of at most 8 bytes apart from every other one of its length (a
 // shorter text is loaded in two overlapping halves, or byte by byte).
-std::uint64_t headOf(const char* p, std::size_t n)
+[[gnu::always_inline]] inline std::uint64_t headOf(const char* p, std::size_t n)
 {
     std::uint64_t v = 0;
     if (n >= 8) {
@@ -645,7 +645,7 @@ std::uint64_t headOf(const char* p, std::size_t n)
 
 // A hash of a byte string, eight bytes at a time; a text of at most 8 bytes
 // costs one multiplication or two.
-std::size_t hashBytes(std::string_view text)
+[[gnu::always_inline]] inline std::size_t hashBytes(std::string_view text)
 {
     const char* p = text.data();
     std::size_t n = text.size();
@@ -679,8 +679,15 @@ public:
 
     ViewSet() { resize(1024); }
 
-    // Asks for the memory where a text of this hash is looked up first.
-    void prefetch(std::size_t hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
+    // Asks for the memory where a text of this hash and size is looked up
+    // first.
+    void prefetch(std::size_t hash, std::size_t size) const
+    {
+        const std::size_t slot = hash & (m_slots.size() - 1);
+        __builtin_prefetch(&m_slots[slot]);
+        if (size > 8)
+            __builtin_prefetch(&m_long[slot]);
+    }
 
     // The number stored with the text, or kAbsent.
     std::uint32_t find(std::string_view text, std::size_t hash) const
@@ -1059,7 +1066,7 @@ private:
         if (i == word.size() && inPiece) {
             queued.data = word.data();
         } else {
-            m_batchBytes.append(word);
+            m_batchBytes.insert(m_batchBytes.end(), word.begin(), word.end());
             for (; i < word.size(); ++i) {
                 char& c = m_batchBytes[queued.offset + i];
                 c = static_cast<char>(m_lower[static_cast<unsigned char>(c)]);
@@ -1067,7 +1074,16 @@ private:
         }
         const char* form = queued.data ? queued.data : m_batchBytes.data() + queued.offset;
         queued.hash = hashBytes(std::string_view(form, queued.size));
-        m_forms.prefetch(queued.hash);
+        if (queued.size <= kRecentLength) {
+            // Most words were met a moment ago: those need no queue.
+            const Recent& recent = m_recent[queued.hash & (kRecentSize - 1)];
+            if (recent == recentOf(form, queued.size)) {
+                countWord(recent.group);
+                m_batchBytes.resize(queued.offset);
+                return;
+            }
+        }
+        m_forms.prefetch(queued.hash, queued.size);
         m_batch.push_back(queued);
         if (m_batch.size() == kBatchSize)
             takeBatch();
@@ -1108,8 +1124,14 @@ private:
         std::uint64_t tail = 0; // bytes 9 to 16: the last 8, or 0
         std::uint32_t size = 0; // 0: empty
         std::uint32_t group = 0;
+        // The same form (the group is not compared).
+        bool operator==(const Recent& other) const
+        {
+            return size == other.size && head == other.head && tail == other.tail;
+        }
     };
     static constexpr std::size_t kRecentSize = 1024;
+    static constexpr std::size_t kRecentLength = 16;
 
     static Recent recentOf(const char* form, std::size_t size)
     {
@@ -1123,13 +1145,13 @@ private:
 
     void addQueued(const char* form, std::size_t size, std::size_t hash)
     {
-        if (size > 16) {
+        if (size > kRecentLength) {
             addForm(std::string_view(form, size), hash, true);
             return;
         }
         Recent r = recentOf(form, size);
         Recent& slot = m_recent[hash & (kRecentSize - 1)];
-        if (slot.size == r.size && slot.head == r.head && slot.tail == r.tail) {
+        if (slot == r) {
             countWord(slot.group);
             return;
         }
@@ -1204,7 +1226,7 @@ private:
     static constexpr std::size_t kBatchSize = 16;
     std::array<Recent, kRecentSize> m_recent{};
     std::vector<Queued> m_batch;
-    std::string m_batchBytes;
+    std::vector<char> m_batchBytes;
     std::string m_key;
 };
 
