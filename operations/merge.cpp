@@ -1116,9 +1116,8 @@ private:
     void addForm(std::string_view form, bool copy) { addForm(form, hashBytes(form), copy); }
 
     // The groups of the forms of at most 16 bytes met last, by their hash:
-    // a few kilobytes that stay in the processor's nearest cache, where the
-    // frequent words of a text are found again without a look into the
-    // table of all forms.
+    // some 200 KB that stay in the processor's cache, where the frequent words
+    // of a text are found again without a look into the table of all forms.
     struct Recent {
         std::uint64_t head = 0; // the first 8 bytes (headOf)
         std::uint64_t tail = 0; // bytes 9 to 16: the last 8, or 0
@@ -1130,7 +1129,7 @@ private:
             return size == other.size && head == other.head && tail == other.tail;
         }
     };
-    static constexpr std::size_t kRecentSize = 1024;
+    static constexpr std::size_t kRecentSize = 8192;
     static constexpr std::size_t kRecentLength = 16;
 
     static Recent recentOf(const char* form, std::size_t size)
