@@ -217,6 +217,90 @@ print(line)
 EOF_START
 # ==== end: whole processes at start-up ====
 
+# ==== BEGIN real-text merge (whole processes on text that Debian packages ship) ====
+# The corpus (bench/corpus.sh): 20 MB of vim's documentation and Italian
+# fortunes in UTF-8, the same ten times over (200 MB), and the 20 MB in
+# Windows-1252. Every merge starts from an empty dictionary and does all that
+# a merge does (folder lock, fsync, hash check, kept version). The C pipeline
+# runs wholly in the C locale, its sort too (the faster reference); the UTF-8
+# one in en_US.UTF-8. /usr/bin/time (Debian package time) gives peak memory.
+say "merge of real text"
+if [ ! -x /usr/bin/time ]; then
+    "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >&2
+fi
+REAL=$WORK/real
+bash "$ROOT/bench/corpus.sh" "$REAL" "$CLI" >&2
+cat >"$WORK/real-empty.sh" <<'EOS'
+rm -rf "$1" && mkdir -p "$1" && "$2" create "$1/words.OVD" >/dev/null
+EOS
+cat >"$WORK/real-c.sh" <<'EOS'
+LC_ALL=C tr -cs A-Za-z '\n' <"$1" | LC_ALL=C tr A-Z a-z | LC_ALL=C sort -u >/dev/null
+EOS
+cat >"$WORK/real-utf8.sh" <<'EOS'
+LC_ALL=en_US.UTF-8 grep -aoP "[\p{L}']+" "$1" | LC_ALL=en_US.UTF-8 sed 's/.*/\L&/' | LC_ALL=en_US.UTF-8 sort -u >/dev/null
+EOS
+RDICT=$WORK/real-dict
+real_merge() { # NAME JSON TEXT REFERENCE-SCRIPT
+    hyperfine -N --style basic --warmup 1 --runs "$5" --export-json "$WORK/$2" \
+        --prepare "bash $(q "$WORK/real-empty.sh") $(q "$RDICT") $(q "$CLI")" \
+        -n "lexido-cli merge" "$(q "$CLI") merge $(q "$RDICT/words.OVD") $(q "$3")" \
+        -n "$1" "bash $(q "$WORK/$4") $(q "$3")"
+}
+real_merge "C pipeline" real-c.json "$REAL/real-20m.txt" real-c.sh 10
+real_merge "UTF-8 pipeline" real-utf8.json "$REAL/real-20m.txt" real-utf8.sh 3
+real_merge "C pipeline" real-cp1252.json "$REAL/real-20m-cp1252.txt" real-c.sh 10
+# Peak memory (kB) and time of one merge of each size.
+for size in 20m 200m; do
+    bash "$WORK/real-empty.sh" "$RDICT" "$CLI"
+    /usr/bin/time -f "%M %e" -o "$WORK/real-peak-$size.txt" "$CLI" merge "$RDICT/words.OVD" "$REAL/real-$size.txt" >/dev/null
+done
+python3 - "$WORK" "$REAL" <<'EOS'
+import json
+import os
+import sys
+
+work, real = sys.argv[1], sys.argv[2]
+
+def hyper(file):
+    return {r["command"]: r["median"] for r in json.load(open(f"{work}/{file}"))["results"]}
+
+rows = []
+def row(measure, ours, reference, ratio, target, ok):
+    rows.append((measure, ours, reference, ratio, target, "PASS" if ok else "MISS"))
+
+def t(s):
+    return f"{s * 1e3:.0f} ms" if s < 1 else f"{s:.2f} s"
+
+for file, ref, label, target in (("real-c.json", "C pipeline", "UTF-8 20 MB vs C tr|tr|sort -u", 0.4),
+                                 ("real-utf8.json", "UTF-8 pipeline", "UTF-8 20 MB vs grep -P|sed|sort -u", 0.12),
+                                 ("real-cp1252.json", "C pipeline", "Windows-1252 20 MB vs C tr|tr|sort -u", 0.3)):
+    run = hyper(file)
+    ours, theirs = run["lexido-cli merge"], run[ref]
+    row(f"Merge {label}", t(ours), t(theirs), f"{ours / theirs:.3f}", f"<= {target}", ours / theirs <= target)
+peaks = {}
+for size in ("20m", "200m"):
+    kb, seconds = open(f"{work}/real-peak-{size}.txt").read().split()[-2:]
+    peaks[size] = (int(kb) / 1024, float(seconds))
+    row(f"Merge {size.upper()}B peak memory", f"{peaks[size][0]:.1f} MB", "", "", "<= 40 MB", peaks[size][0] <= 40)
+growth = peaks["200m"][1] / peaks["20m"][1]
+row("Merge 200MB time / 20MB time", f"{growth:.1f}", "", "", "<= 12 (linear)", growth <= 12)
+
+head = ("Measure", "Lexido", "Reference", "Ratio", "Target", "Result")
+widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+line = "  ".join("-" * w for w in widths)
+size = os.path.getsize(f"{real}/real-20m.txt")
+print()
+print(f"Real-text merge: whole processes, medians of hyperfine; corpus {size / 1e6:.1f} MB (see above)")
+print(line)
+print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
+print(line)
+for r in rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+print(line)
+EOS
+rm -rf "$REAL" "$RDICT"
+# ==== END real-text merge ====
+
 # ---- the table ----
 
 python3 - "$WORK" "$(stat -c %s "$BIG")" <<'EOF'

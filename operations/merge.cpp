@@ -70,9 +70,54 @@ public:
         }
     }
 
+    // The same without a call per line: counts the breaks eight bytes at a
+    // time. A byte begins a line when a break precedes it (or it is the
+    // first), unless it is the LF of a CR LF.
     void feed(std::string_view block)
     {
-        feed(block, [](std::size_t) {});
+        const std::size_t n = block.size();
+        if (n == 0)
+            return;
+        const char* s = block.data();
+        constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        const auto zeroBytes = [](std::uint64_t v) { return ~(((v & ~kHigh) + ~kHigh) | v) & kHigh; };
+        // How many bytes of a mask of high bits are set (without a population
+        // count instruction, which the baseline processor lacks).
+        const auto count = [](std::uint64_t highBits) {
+            return static_cast<std::size_t>(((highBits >> 7) * kOnes) >> 56);
+        };
+        std::size_t breaks = 0;
+        std::size_t crLf = 0; // CR directly followed by LF within the block
+        bool lastCr = false;
+        std::size_t i = 0;
+        if (!std::memchr(s, '\r', n)) {
+            // Most texts break lines with LF alone: the library's search finds them.
+            for (const char* p = s;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', n - static_cast<std::size_t>(p - s)))) != nullptr;
+                 ++p)
+                ++breaks;
+            i = n;
+        }
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, s + i, 8);
+            const std::uint64_t lf = zeroBytes(v ^ ('\n' * kOnes));
+            const std::uint64_t cr = zeroBytes(v ^ ('\r' * kOnes));
+            breaks += count(lf | cr);
+            crLf += count((cr << 8) & lf) + (lastCr && (lf & 0x80));
+            lastCr = (cr >> 63) != 0;
+        }
+        for (; i < n; ++i) {
+            const bool isLf = s[i] == '\n';
+            breaks += isLf || s[i] == '\r';
+            crLf += lastCr && isLf;
+            lastCr = s[i] == '\r';
+        }
+        const bool endsWithBreak = s[n - 1] == '\n' || s[n - 1] == '\r';
+        m_lines += (m_atLineStart ? 1 : 0) + breaks - (endsWithBreak ? 1 : 0) - crLf - (m_afterCr && s[0] == '\n');
+        m_atLineStart = endsWithBreak;
+        m_afterCr = s[n - 1] == '\r';
     }
 
     std::size_t lines() const { return m_lines; }
@@ -559,7 +604,7 @@ public:
     {
         if (text.size() > m_left || !m_next) {
             const std::size_t size = std::max(kBlockSize, text.size());
-            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_blocks.emplace_back(new char[size]); // not zeroed: written before it is read
             m_next = m_blocks.back().get();
             m_left = size;
         }
@@ -577,32 +622,44 @@ private:
     std::size_t m_left = 0;
 };
 
-// A hash of a short byte string, eight bytes at a time.
-std::size_t hashBytes(std::string_view text)
+// The first bytes of a text as one number: with the text's length, they tell
+// a text of at most 8 bytes apart from every other one of its length (a
+// shorter text is loaded in two overlapping halves, or byte by byte).
+[[gnu::always_inline]] inline std::uint64_t headOf(const char* p, std::size_t n)
+{
+    std::uint64_t v = 0;
+    if (n >= 8) {
+        std::memcpy(&v, p, 8);
+    } else if (n >= 4) {
+        std::uint32_t a;
+        std::uint32_t b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        v = (std::uint64_t{a} << 32) | b;
+    } else if (n > 0) {
+        const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        v = (byte(0) << 16) | (byte(n / 2) << 8) | byte(n - 1);
+    }
+    return v;
+}
+
+// A hash of a byte string, eight bytes at a time; a text of at most 8 bytes
+// costs one multiplication or two.
+[[gnu::always_inline]] inline std::size_t hashBytes(std::string_view text)
 {
     const char* p = text.data();
     std::size_t n = text.size();
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ n;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
-        h ^= h >> 31;
+    if (n > 8) {
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            h = (h ^ v) * 0xBF58476D1CE4E5B9ULL;
+            h ^= h >> 31;
+        }
     }
     if (n > 0) {
-        // The last bytes in at most two loads (they may overlap: the length is in h).
-        std::uint64_t v = 0;
-        if (n >= 4) {
-            std::uint32_t a;
-            std::uint32_t b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + n - 4, 4);
-            v = (std::uint64_t{a} << 32) | b;
-        } else {
-            const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-            v = (byte(0) << 16) | (byte(n / 2) << 8) | byte(n - 1);
-        }
-        h = (h ^ v) * 0x94D049BB133111EBULL;
+        h = (h ^ headOf(p, n)) * 0x94D049BB133111EBULL;
         h ^= h >> 29;
     }
     h *= 0xFF51AFD7ED558CCDULL;
@@ -610,26 +667,42 @@ std::size_t hashBytes(std::string_view text)
 }
 
 // A map from byte strings that live elsewhere to a number (the group a
-// form or a key belongs to), found again by hashing (open addressing). Each
-// slot holds the text's place and a part of its hash, so that a probe touches
-// the table and the bytes only. The texts are at most kMaxMergeWordLength
-// long.
+// form or a key belongs to), found again by hashing (open addressing). A slot
+// takes 16 bytes: the text's first bytes, a part of its hash with its length,
+// and the number; a probe compares a text of at most 8 bytes (most words)
+// without touching anything else, and a longer one reads its bytes only when
+// its head, hash part and length agree. The texts are at most
+// kMaxMergeWordLength long.
 class ViewSet {
 public:
     static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
 
-    ViewSet() { m_slots.resize(1024); }
+    ViewSet() { resize(1024); }
+
+    // Asks for the memory where a text of this hash and size is looked up
+    // first.
+    void prefetch(std::size_t hash, std::size_t size) const
+    {
+        const std::size_t slot = hash & (m_slots.size() - 1);
+        __builtin_prefetch(&m_slots[slot]);
+        if (size > 8)
+            __builtin_prefetch(&m_long[slot]);
+    }
 
     // The number stored with the text, or kAbsent.
     std::uint32_t find(std::string_view text, std::size_t hash) const
     {
         const std::size_t mask = m_slots.size() - 1;
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        // An empty slot has a null data pointer; a stored text, even an empty
-        // one, never has.
-        for (std::size_t slot = hash & mask; m_slots[slot].data; slot = (slot + 1) & mask) {
+        const std::uint64_t head = headOf(text.data(), text.size());
+        const std::uint32_t meta = metaOf(text.size(), hash);
+        for (std::size_t slot = hash & mask; m_slots[slot].value != kAbsent; slot = (slot + 1) & mask) {
             const Slot& entry = m_slots[slot];
-            if (entry.tag == tag && entry.size == text.size() && std::memcmp(entry.data, text.data(), text.size()) == 0)
+            if (entry.head != head || entry.meta != meta)
+                continue;
+            if (text.size() <= 8)
+                return entry.value;
+            const std::string_view stored = m_long[slot];
+            if (stored.size() == text.size() && std::memcmp(stored.data() + 8, text.data() + 8, text.size() - 8) == 0)
                 return entry.value;
         }
         return kAbsent;
@@ -639,41 +712,49 @@ public:
     void insert(std::string_view stored, std::size_t hash, std::uint32_t value)
     {
         if ((m_count + 1) * 2 > m_slots.size())
-            grow();
-        place({stored.data(), static_cast<std::uint32_t>(stored.size()), static_cast<std::uint32_t>(hash >> 32), value},
-              hash);
+            resize(m_slots.size() * 2);
+        place(stored, hash, value);
         ++m_count;
     }
 
 private:
     struct Slot {
-        const char* data = nullptr;
-        std::uint32_t size = 0;
-        std::uint32_t tag = 0;
-        std::uint32_t value = 0;
+        std::uint64_t head = 0;
+        std::uint32_t meta = 0; // a part of the hash, and the length up to 255
+        std::uint32_t value = kAbsent;
     };
 
-    void place(const Slot& entry, std::size_t hash)
+    static std::uint32_t metaOf(std::size_t size, std::size_t hash)
+    {
+        return (static_cast<std::uint32_t>(hash >> 40) << 8) |
+               static_cast<std::uint32_t>(std::min<std::size_t>(size, 255));
+    }
+
+    void place(std::string_view stored, std::size_t hash, std::uint32_t value)
     {
         const std::size_t mask = m_slots.size() - 1;
         std::size_t slot = hash & mask;
-        while (m_slots[slot].data)
+        while (m_slots[slot].value != kAbsent)
             slot = (slot + 1) & mask;
-        m_slots[slot] = entry;
+        m_slots[slot] = {headOf(stored.data(), stored.size()), metaOf(stored.size(), hash), value};
+        m_long[slot] = stored;
     }
 
-    void grow()
+    void resize(std::size_t size)
     {
-        std::vector<Slot> old(m_slots.size() * 2);
-        old.swap(m_slots);
-        for (const Slot& entry : old) {
-            if (entry.data)
-                place(entry, hashBytes(std::string_view(entry.data, entry.size)));
+        std::vector<Slot> oldSlots(size);
+        std::vector<std::string_view> oldLong(size);
+        oldSlots.swap(m_slots);
+        oldLong.swap(m_long);
+        for (std::size_t i = 0; i < oldSlots.size(); ++i) {
+            if (oldSlots[i].value != kAbsent)
+                place(oldLong[i], hashBytes(oldLong[i]), oldSlots[i].value);
         }
     }
 
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
+    std::vector<std::string_view> m_long; // beside each slot: its text, read only for a text longer than 8 bytes
 };
 
 bool isProperNounStart(unsigned char byte)
@@ -690,6 +771,16 @@ const std::array<unsigned char, 256>& lowerTable()
         return t;
     }();
     return table;
+}
+
+bool lowersAsciiPlainly(const std::array<unsigned char, 256>& lower)
+{
+    for (int b = 0; b < 0x80; ++b) {
+        const int plain = (b >= 'A' && b <= 'Z') ? b - 'A' + 'a' : b;
+        if (lower[static_cast<std::size_t>(b)] != plain)
+            return false;
+    }
+    return true;
 }
 
 // The word characters of extractword.h, one look-up per byte.
@@ -724,7 +815,7 @@ public:
 
     WordCollector(std::string_view existingWordList, const MergeOptions& options, Scope scope)
         : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText), m_lower(lowerTable()),
-          m_wordChar(wordCharTable())
+          m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
     {
         forEachLine(existingWordList, [&](std::string_view lemma) {
             addForm(lemma, false);
@@ -737,8 +828,9 @@ public:
     // groups are left behind).
     WordCollector(const WordCollector& other)
         : m_ignoreProperNouns(other.m_ignoreProperNouns), m_wholeText(other.m_wholeText), m_lower(other.m_lower),
-          m_wordChar(other.m_wordChar), m_existingGroups(other.m_existingGroups), m_length(other.m_length),
-          m_full(other.m_full), m_partial(other.m_partial), m_skipping(other.m_skipping)
+          m_wordChar(other.m_wordChar), m_asciiLowersPlainly(other.m_asciiLowersPlainly),
+          m_existingGroups(other.m_existingGroups), m_length(other.m_length), m_full(other.m_full),
+          m_partial(other.m_partial), m_skipping(other.m_skipping)
     {
         m_groups.reserve(other.m_groups.size());
         for (const Group& group : other.m_groups) {
@@ -757,39 +849,108 @@ public:
     // the next.
     void feed(std::string_view text)
     {
-        const std::size_t n = text.size();
-        std::size_t pos = 0;
-        if (m_skipping || !m_partial.empty()) {
-            const std::size_t end = findWordEnd(text, 0);
-            if (!m_skipping)
-                runOn(text.substr(0, end));
-            if (end == n || m_full)
-                return;
-            if (!m_skipping)
-                addWord(m_partial);
-            m_partial.clear();
-            m_skipping = false;
-            pos = end;
-        }
-        while (!m_full) {
-            const std::size_t start = findWordStart(text, pos);
-            if (start == n)
-                return;
-            const std::size_t end = findWordEnd(text, start);
-            if (end == n) {
-                runOn(text.substr(start));
-                return;
-            }
-            addWord(text.substr(start, end - start));
-            pos = end;
-        }
+        feedWords(text);
+        takeBatch();
     }
 
+private:
+    // Cuts a piece into words 64 bytes at a time: a bit per byte tells the
+    // word characters (see classify), and the words are the runs of set bits.
+    void feedWords(std::string_view text)
+    {
+        const std::size_t n = text.size();
+        // A word that runs on from the previous piece lies in m_partial (or is
+        // being skipped); one that began in this piece starts at wordStart.
+        bool inWord = m_skipping || !m_partial.empty();
+        bool carried = inWord;
+        std::size_t wordStart = 0;
+        bool wordMayLower = false;
+        for (std::size_t base = 0; base < n; base += 64) {
+            const std::size_t length = std::min<std::size_t>(64, n - base);
+            std::uint64_t mayLower = 0;
+            const std::uint64_t word = classify(text.data() + base, length, mayLower);
+            const std::uint64_t shifted = (word << 1) | (inWord ? 1 : 0);
+            std::uint64_t edges = (word & ~shifted) | (~word & shifted);
+            if (length < 64)
+                edges &= (std::uint64_t{1} << length) - 1; // the end of the piece ends no word
+            std::size_t from = 0;                          // this block's first bit of the open word
+            while (edges) {
+                const auto bit = static_cast<std::size_t>(__builtin_ctzll(edges));
+                edges &= edges - 1;
+                if (!inWord) {
+                    inWord = true;
+                    wordStart = base + bit;
+                    wordMayLower = !m_asciiLowersPlainly;
+                    from = bit;
+                    continue;
+                }
+                inWord = false;
+                if (carried) {
+                    carried = false;
+                    if (!m_skipping)
+                        runOn(text.substr(0, base + bit));
+                    if (!m_skipping)
+                        addWord(m_partial, false, true);
+                    m_partial.clear();
+                    m_skipping = false;
+                } else {
+                    const std::uint64_t span = (~std::uint64_t{0} << from) & ((std::uint64_t{1} << bit) - 1);
+                    addWord(text.substr(wordStart, base + bit - wordStart), true,
+                            wordMayLower || (mayLower & span) != 0);
+                }
+                if (m_full)
+                    return;
+            }
+            if (inWord)
+                wordMayLower = wordMayLower || (mayLower & (~std::uint64_t{0} << from)) != 0;
+        }
+        if (inWord && !(carried && m_skipping))
+            runOn(carried ? text : text.substr(wordStart));
+    }
+
+    // The word characters of up to 64 bytes, a bit each (bit i for byte i),
+    // and in `mayLower` the bytes that lowering might change. ASCII goes
+    // eight bytes at a time.
+    std::uint64_t classify(const char* bytes, std::size_t length, std::uint64_t& mayLower) const
+    {
+        std::array<char, 64> padded; // NUL separates
+        if (length < 64) {
+            padded.fill('\0');
+            std::memcpy(padded.data(), bytes, length);
+            bytes = padded.data();
+        }
+        std::uint64_t word = 0;
+        for (std::size_t lane = 0; lane < 64; lane += 8) {
+            const std::uint64_t v = load8(bytes + lane);
+            std::uint64_t laneWord = 0;
+            std::uint64_t laneLower = 0;
+            if (!(v & kHigh)) {
+                std::uint64_t upper;
+                laneWord = gatherHighBits(wordBytes(v, upper));
+                laneLower = gatherHighBits(upper);
+            } else {
+                for (std::size_t i = 0; i < 8; ++i) {
+                    const auto byte = static_cast<unsigned char>(bytes[lane + i]);
+                    laneWord |= std::uint64_t{m_wordChar[byte]} << i;
+                    laneLower |= std::uint64_t{m_lower[byte] != byte} << i;
+                }
+            }
+            word |= laneWord << lane;
+            mayLower |= laneLower << lane;
+        }
+        return word;
+    }
+
+    // The high bits of the eight bytes, as the low eight bits.
+    static std::uint64_t gatherHighBits(std::uint64_t v) { return ((v >> 7) * 0x0102040810204080ULL) >> 56; }
+
+public:
     // The text has ended.
     void finish()
     {
         if (!m_partial.empty() && !m_full && !m_skipping)
-            addWord(m_partial);
+            addWord(m_partial, false, true);
+        takeBatch();
         m_partial.clear();
         m_skipping = false;
     }
@@ -845,20 +1006,29 @@ private:
         std::size_t count = 0; // words met that joined the group
     };
 
-    // Position of the first word character at or after `from`, or text.size().
-    std::size_t findWordStart(std::string_view text, std::size_t from) const
+    // Eight ASCII bytes at a time (see wordBytes): the word characters are
+    // the letters and the apostrophe, as extractword.h has them.
+    static constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+    // The high bit of each byte of `v` that is zero.
+    static std::uint64_t zeroBytes(std::uint64_t v) { return ~(((v & ~kHigh) + ~kHigh) | v) & kHigh; }
+
+    // For eight ASCII bytes: the high bit of each word character, and in
+    // `upper` that of each capital.
+    static std::uint64_t wordBytes(std::uint64_t v, std::uint64_t& upper)
     {
-        while (from < text.size() && !m_wordChar[static_cast<unsigned char>(text[from])])
-            ++from;
-        return from;
+        const std::uint64_t folded = v | (0x20 * kOnes); // capitals to small letters
+        const std::uint64_t letter = (folded + (0x80 - 'a') * kOnes) & ~(folded + (0x80 - 'z' - 1) * kOnes) & kHigh;
+        upper = letter & ~(v << 2); // bit 5 clear: a capital
+        return letter | zeroBytes(v ^ ('\'' * kOnes));
     }
 
-    // Position of the first separator at or after `from`, or text.size().
-    std::size_t findWordEnd(std::string_view text, std::size_t from) const
+    static std::uint64_t load8(const char* p)
     {
-        while (from < text.size() && m_wordChar[static_cast<unsigned char>(text[from])])
-            ++from;
-        return from;
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
     }
 
     // Keeps the start of a word that runs on into the next piece, up to one
@@ -875,57 +1045,147 @@ private:
         if (m_wholeText || (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(m_partial[0]))))
             m_skipping = true;
         else
-            addWord(m_partial);
+            addWord(m_partial, false, true);
         m_partial.clear();
     }
 
-    void addWord(std::string_view word)
+    // Judges a word and queues what it becomes for takeBatch. `inPiece`: the
+    // word lies in the piece being fed, which outlives the queue; any other
+    // word is copied. `mayLower`: false when lowering is known to leave the
+    // word as it is.
+    void addWord(std::string_view word, bool inPiece, bool mayLower)
     {
         if (word.size() < 2)
             return;
         if (m_ignoreProperNouns && isProperNounStart(static_cast<unsigned char>(word[0])))
             return;
-        std::size_t i = 0;
+        std::size_t i = mayLower ? 0 : word.size();
         while (i < word.size() && m_lower[static_cast<unsigned char>(word[i])] == static_cast<unsigned char>(word[i]))
             ++i;
-        if (i == word.size()) {
-            addForm(word, true);
-            return;
+        Queued queued{nullptr, m_batchBytes.size(), word.size(), 0};
+        if (i == word.size() && inPiece) {
+            queued.data = word.data();
+        } else {
+            m_batchBytes.insert(m_batchBytes.end(), word.begin(), word.end());
+            for (; i < word.size(); ++i) {
+                char& c = m_batchBytes[queued.offset + i];
+                c = static_cast<char>(m_lower[static_cast<unsigned char>(c)]);
+            }
         }
-        m_lowered.assign(word);
-        for (; i < m_lowered.size(); ++i)
-            m_lowered[i] = static_cast<char>(m_lower[static_cast<unsigned char>(m_lowered[i])]);
-        addForm(m_lowered, true);
+        const char* form = queued.data ? queued.data : m_batchBytes.data() + queued.offset;
+        queued.hash = hashBytes(std::string_view(form, queued.size));
+        if (queued.size <= kRecentLength) {
+            // Most words were met a moment ago: those need no queue.
+            const Recent& recent = m_recent[queued.hash & (kRecentSize - 1)];
+            if (recent == recentOf(form, queued.size)) {
+                countWord(recent.group);
+                m_batchBytes.resize(queued.offset);
+                return;
+            }
+        }
+        m_forms.prefetch(queued.hash, queued.size);
+        m_batch.push_back(queued);
+        if (m_batch.size() == kBatchSize)
+            takeBatch();
+    }
+
+    // Adds the queued words in order. Their slots in the table of forms were
+    // asked for when they were queued, so that looking them up does not wait
+    // for memory one word after the other.
+    void takeBatch()
+    {
+        for (const Queued& queued : m_batch) {
+            if (m_full)
+                break;
+            addQueued(queued.data ? queued.data : m_batchBytes.data() + queued.offset, queued.size, queued.hash);
+        }
+        m_batch.clear();
+        m_batchBytes.clear();
+    }
+
+    // Only the list of candidates reports how many words joined a group: the
+    // merge leaves the groups untouched, which spares it a memory access per
+    // word.
+    void countWord(std::uint32_t group)
+    {
+        if (m_wholeText)
+            ++m_groups[group].count;
     }
 
     // `copy`: the form lives in a buffer that the caller reuses.
-    void addForm(std::string_view form, bool copy)
+    void addForm(std::string_view form, bool copy) { addForm(form, hashBytes(form), copy); }
+
+    // The groups of the forms of at most 16 bytes met last, by their hash:
+    // some 200 KB that stay in the processor's cache, where the frequent words
+    // of a text are found again without a look into the table of all forms.
+    struct Recent {
+        std::uint64_t head = 0; // the first 8 bytes (headOf)
+        std::uint64_t tail = 0; // bytes 9 to 16: the last 8, or 0
+        std::uint32_t size = 0; // 0: empty
+        std::uint32_t group = 0;
+        // The same form (the group is not compared).
+        bool operator==(const Recent& other) const
+        {
+            return size == other.size && head == other.head && tail == other.tail;
+        }
+    };
+    static constexpr std::size_t kRecentSize = 8192;
+    static constexpr std::size_t kRecentLength = 16;
+
+    static Recent recentOf(const char* form, std::size_t size)
+    {
+        Recent r;
+        r.head = headOf(form, std::min<std::size_t>(size, 8));
+        if (size > 8)
+            std::memcpy(&r.tail, form + size - 8, 8);
+        r.size = static_cast<std::uint32_t>(size);
+        return r;
+    }
+
+    void addQueued(const char* form, std::size_t size, std::size_t hash)
+    {
+        if (size > kRecentLength) {
+            addForm(std::string_view(form, size), hash, true);
+            return;
+        }
+        Recent r = recentOf(form, size);
+        Recent& slot = m_recent[hash & (kRecentSize - 1)];
+        if (slot == r) {
+            countWord(slot.group);
+            return;
+        }
+        r.group = addForm(std::string_view(form, size), hash, true);
+        slot = r;
+    }
+
+    // Returns the form's group, or ViewSet::kAbsent for a form too long to
+    // store.
+    std::uint32_t addForm(std::string_view form, std::size_t hash, bool copy)
     {
         if (form.size() > kMaxMergeWordLength) {
             if (m_wholeText)
-                return; // no dictionary could store it
+                return ViewSet::kAbsent; // no dictionary could store it
             // Too long to store whatever else comes (see kMaxMergeWordLength):
             // a group of its own, which needs no key.
             m_groups.push_back({copy ? m_words.copy(form) : form, std::string_view(), 1});
             m_length += form.size() + 2;
             m_full = true;
-            return;
+            return ViewSet::kAbsent;
         }
-        const std::size_t hash = hashBytes(form);
         if (const std::uint32_t group = m_forms.find(form, hash); group != ViewSet::kAbsent) {
-            ++m_groups[group].count;
-            return;
+            countWord(group);
+            return group;
         }
         m_key.clear();
         appendSortKey(form, m_key);
         const std::size_t keyHash = hashBytes(m_key);
         if (const std::uint32_t group = m_keys.find(m_key, keyHash); group != ViewSet::kAbsent) {
-            ++m_groups[group].count;
+            countWord(group);
             if (m_otherFormBytes + form.size() <= kOtherFormsLimit) {
                 m_otherFormBytes += form.size();
                 m_forms.insert(copy ? m_words.copy(form) : form, hash, group);
             }
-            return;
+            return group;
         }
         const std::string_view stored = copy ? m_words.copy(form) : form;
         const std::string_view key = m_keyStore.copy(m_key);
@@ -936,14 +1196,16 @@ private:
         m_length += form.size() + 2;
         if (m_length > kMaxTextLength && !m_wholeText)
             m_full = true;
+        return index;
     }
 
     bool m_ignoreProperNouns;
     bool m_wholeText;
     const std::array<unsigned char, 256>& m_lower;
     const std::array<bool, 256>& m_wordChar;
-    ViewSet m_forms; // byte forms met, to their groups
-    ViewSet m_keys;  // sort keys of the groups, to their groups
+    bool m_asciiLowersPlainly; // lowering turns A-Z into a-z and leaves every other ASCII byte
+    ViewSet m_forms;           // byte forms met, to their groups
+    ViewSet m_keys;            // sort keys of the groups, to their groups
     std::vector<Group> m_groups;
     std::size_t m_existingGroups = 0; // the first groups: those of the existing lemmata
     Arena m_words;
@@ -953,7 +1215,17 @@ private:
     bool m_full = false;
     std::string m_partial;   // a word that runs on into the next piece
     bool m_skipping = false; // within a proper noun too long to keep
-    std::string m_lowered;
+    // Words judged, waiting to be added (see takeBatch).
+    struct Queued {
+        const char* data; // in the piece being fed; null: at offset in m_batchBytes
+        std::size_t offset;
+        std::size_t size;
+        std::size_t hash;
+    };
+    static constexpr std::size_t kBatchSize = 16;
+    std::array<Recent, kRecentSize> m_recent{};
+    std::vector<Queued> m_batch;
+    std::vector<char> m_batchBytes;
     std::string m_key;
 };
 
@@ -1155,7 +1427,7 @@ private:
             return {};
         const std::string_view held = m_text.held();
         if (m_heldPos < held.size()) {
-            block = held.substr(m_heldPos, m_text.m_blockSize);
+            block = held.substr(m_heldPos, pieceSize());
             m_heldPos += block.size();
             return {};
         }
@@ -1164,15 +1436,22 @@ private:
             return {};
         }
         if (!m_buffer)
-            m_buffer = std::make_unique<char[]>(m_text.m_blockSize);
+            m_buffer.reset(new char[pieceSize()]); // not zeroed: read into
         std::size_t got = 0;
-        if (const IoResult read = m_text.m_reader->read(m_buffer.get(), m_text.m_blockSize, got); !read)
+        if (const IoResult read = m_text.m_reader->read(m_buffer.get(), pieceSize(), got); !read)
             return read;
         block = textUpToNul(std::string_view(m_buffer.get(), got));
         if (got == 0 || block.size() < got)
             m_ended = true;
         return {};
     }
+
+    // The text goes through in pieces small enough for the buffers that carry
+    // it (this one, the converted text) to stay in the processor's cache
+    // beside the tables of the words met.
+    std::size_t pieceSize() const { return std::min(m_text.m_blockSize, kPieceSize); }
+
+    static constexpr std::size_t kPieceSize = 64 * 1024;
 
     MergeText& m_text;
     std::size_t m_heldPos = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -433,7 +434,10 @@ TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
         const std::size_t wordCount = pick(60);
         for (std::size_t i = 0; i < wordCount; ++i)
             source += variant() + separators[pick(separators.size())];
-        const std::size_t blockSize = 1 + static_cast<std::size_t>(round % 7);
+        // Blocks shorter and longer than the eight and 64 bytes that the
+        // merge looks at together.
+        constexpr std::array<std::size_t, 7> kBlockSizes = {1, 2, 3, 8, 61, 64, 200};
+        const std::size_t blockSize = kBlockSizes[static_cast<std::size_t>(round) % kBlockSizes.size()];
         for (bool filter : {false, true}) {
             SCOPED_TRACE("round " + std::to_string(round) + (filter ? " filtered" : ""));
             const std::string expected = referenceMerge(existing, source, filter);
@@ -441,6 +445,9 @@ TEST_P(MergeDifferentialTest, MatchesSortedInsertionOverRandomWordMixes)
             // Read in small blocks, as a file and as a pipe.
             for (const Reading reading : {Reading::TwoPasses, Reading::OnePass}) {
                 MergeText text = openText(source, reading, blockSize);
+                if (reading == Reading::TwoPasses) {
+                    EXPECT_EQ(text.lineCount(), countLines(source)) << "blocks of " << blockSize;
+                }
                 ASSERT_EQ(mergeWords(existing, text, MergeOptions{filter}), expected)
                     << readingName(reading) << ", blocks of " << blockSize;
             }
