@@ -712,10 +712,11 @@ int runSplit(const Invocation& in)
             bar.update(written, sourceSize);
         };
     }
-    // The next slice is cut while the last one is written.
-    SplitOptions options;
-    options.writeInBackground = true;
-    const SplitResult result = splitTextFile(path, callbacks, options);
+    // The slices are written in turn on this thread: handing each one to a
+    // writer thread costs more in wake-ups (seven futex calls a slice) than
+    // cutting the next slice meanwhile saves; on 200 MB in 3,700 slices it
+    // took twice as long.
+    const SplitResult result = splitTextFile(path, callbacks);
     bar.finish();
 
     if (!result.sourceRead)
