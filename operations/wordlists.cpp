@@ -475,6 +475,7 @@ ImportPlan planImport(const LemmaList& lemmata, const std::vector<WordListEntry>
 {
     ImportPlan plan;
     std::unordered_set<std::string> seen; // sort keys of the entries taken so far
+    seen.reserve(entries.size());
     std::string key;
     for (const WordListEntry& entry : entries) {
         const std::string_view text = trimBlanks(entry.text);
