@@ -13,6 +13,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The tables' printer, bench/table.py, for the scripts' Python steps.
+export PYTHONPATH="$ROOT/bench${PYTHONPATH:+:$PYTHONPATH}"
 BUILD=${LEXIDO_BENCH_BUILD_DIR:-$ROOT/build-bench}
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -173,6 +175,8 @@ python3 - "$WORK" "$(stat -c %s "$DATA/words.OVD")" <<'EOF_START'
 import json
 import sys
 
+from table import print_table
+
 work, dict_size = sys.argv[1], int(sys.argv[2])
 results = json.load(open(f"{work}/start.json"))["results"]
 run = {r["command"]: r["median"] for r in results}
@@ -204,16 +208,8 @@ if unpack_bps:
     rows.append(("unpack in-process, reused buffer", f"{unpack_bps / 1e9:.2f} GB/s",
                  f"({unpack_cpu_bps / 1e9:.2f} GB/s of CPU time)", "", "", ">= 1 GB/s",
                  "PASS" if unpack_bps >= 1e9 else "MISS"))
-head = ("Process start (hyperfine medians)", "Lexido", "Reference", "Ratio", "CPU ratio", "Target", "Result")
-widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-line = "  ".join("-" * w for w in widths)
-print()
-print(line)
-print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
-print(line)
-for r in rows:
-    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
-print(line)
+print_table(("Process start (hyperfine medians)", "Lexido", "Reference", "Ratio", "CPU ratio", "Target", "Result"),
+            rows)
 EOF_START
 # ==== end: whole processes at start-up ====
 
@@ -259,6 +255,8 @@ import json
 import os
 import sys
 
+from table import print_table
+
 work, real = sys.argv[1], sys.argv[2]
 
 def hyper(file):
@@ -285,18 +283,9 @@ for size in ("20m", "200m"):
 growth = peaks["200m"][1] / peaks["20m"][1]
 row("Merge 200MB time / 20MB time", f"{growth:.1f}", "", "", "<= 12 (linear)", growth <= 12)
 
-head = ("Measure", "Lexido", "Reference", "Ratio", "Target", "Result")
-widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-line = "  ".join("-" * w for w in widths)
 size = os.path.getsize(f"{real}/real-20m.txt")
-print()
-print(f"Real-text merge: whole processes, medians of hyperfine; corpus {size / 1e6:.1f} MB (see above)")
-print(line)
-print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
-print(line)
-for r in rows:
-    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
-print(line)
+print_table(("Measure", "Lexido", "Reference", "Ratio", "Target", "Result"), rows,
+            f"Real-text merge: whole processes, medians of hyperfine; corpus {size / 1e6:.1f} MB (see above)")
 EOS
 rm -rf "$REAL" "$RDICT"
 # ==== END real-text merge ====
@@ -306,6 +295,8 @@ rm -rf "$REAL" "$RDICT"
 python3 - "$WORK" "$(stat -c %s "$BIG")" <<'EOF'
 import json
 import sys
+
+from table import print_table
 
 work, big_size = sys.argv[1], int(sys.argv[2])
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -380,17 +371,8 @@ row("ExtractWord walk over 20 MB", mbps(bench["BM_ExtractWordWalk20MB"]["bps"]),
 row("Finder search on 50K list", f"{1e6 / bench['BM_FinderSearch']['ips']:.2f} us/query", "", "", "", None)
 row("Add + remove on 50K list", f"{1e6 / bench['BM_AddRemove']['ips']:.2f} us/pair", "", "", "", None)
 
-head = ("Measure", "Lexido", "Reference", "Ratio", "Target", "Result")
-widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
-line = "  ".join("-" * w for w in widths)
-print()
-print("Medians; in-process figures from lexido_bench, processes timed by hyperfine.")
-print(line)
-print("  ".join(h.ljust(w) for h, w in zip(head, widths)))
-print(line)
-for r in rows:
-    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
-print(line)
+print_table(("Measure", "Lexido", "Reference", "Ratio", "Target", "Result"), rows,
+            "Medians; in-process figures from lexido_bench, processes timed by hyperfine.")
 misses = sum(1 for r in rows if r[5] == "MISS")
 print(f"{sum(1 for r in rows if r[5])} targets, {misses} missed")
 EOF
