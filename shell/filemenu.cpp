@@ -137,16 +137,10 @@ void TForm1::showFileMenu(const QPoint& globalPos)
 
 void TForm1::ImportWordListClick()
 {
-    if (FileListBox1->itemIndex() < 0) {
-        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
-        return;
-    }
     // The import starts from the list, unsaved edits included, and writes it
-    // over the selected file: the list must hold that file whole.
-    if (!listHoldsSelectedFile()) {
-        refuseNotLoaded(QStringLiteral("nothing can be imported into it"));
+    // over the selected file.
+    if (!selectedFileLoadedWhole(QStringLiteral("nothing can be imported into it")))
         return;
-    }
     ImportOpenDialog.title = QStringLiteral("Import word list - Please choose a file");
     ImportOpenDialog.filter = QStringLiteral("Word lists|*.dic;*.txt;*.dat;*.pws;*.add|All files|*");
     if (!ImportOpenDialog.execute(this))
@@ -212,16 +206,10 @@ namespace lexido {
 
 void TForm1::ExportClick()
 {
-    if (FileListBox1->itemIndex() < 0) {
-        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
-        return;
-    }
     // What is exported is the list as the editor shows it, unsaved edits
-    // included: it must hold the selected file whole.
-    if (!listHoldsSelectedFile()) {
-        refuseNotLoaded(QStringLiteral("it cannot be exported"));
+    // included.
+    if (!selectedFileLoadedWhole(QStringLiteral("it cannot be exported")))
         return;
-    }
     const std::string dictPath = selectedPath();
     ExportSaveDialog.title = QStringLiteral("Export - Please choose a file and a format");
     ExportSaveDialog.filter = exportFilter();

@@ -303,6 +303,19 @@ void TForm1::refuseNotLoaded(const QString& action)
                               .arg(FileListBox1->displayName(FileListBox1->itemIndex()), action));
 }
 
+bool TForm1::selectedFileLoadedWhole(const QString& action)
+{
+    if (FileListBox1->itemIndex() < 0) {
+        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+        return false;
+    }
+    if (!listHoldsSelectedFile()) {
+        refuseNotLoaded(action);
+        return false;
+    }
+    return true;
+}
+
 void TForm1::FileListBox1Click()
 {
     if (FileListBox1->itemIndex() < 0)

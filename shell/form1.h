@@ -156,6 +156,11 @@ private:
     std::string selectedPath() const;
     bool listHoldsSelectedFile() const;
     void refuseNotLoaded(const QString& action);
+    // For the commands that work on the list and write it over the selected
+    // file (Merge, Import, Export, the review of new words): true when a
+    // dictionary is selected and the list holds it whole, else false after
+    // telling the user why (`action`: "nothing can be merged into it").
+    bool selectedFileLoadedWhole(const QString& action);
 
     // Shared by Merge and the review of new words (shell/mergesplit.cpp):
     // the source opened, or nothing after the status bar (and for an

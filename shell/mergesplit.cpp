@@ -116,18 +116,10 @@ void TForm1::ExtendFileClick()
         ~Closing() { bar->setValue(0); }
     } closing{ProgressBar1};
 
-    const int index = FileListBox1->itemIndex();
-    if (index < 0) {
-        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
+    // The merge starts from the list and writes it over the selected file.
+    if (!selectedFileLoadedWhole(QStringLiteral("nothing can be merged into it")))
         return;
-    }
-    const QString targetName = FileListBox1->displayName(index);
-    // The merge starts from the list and writes it over the selected file:
-    // the list must hold that file whole.
-    if (!listHoldsSelectedFile()) {
-        refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
-        return;
-    }
+    const QString targetName = FileListBox1->displayName(FileListBox1->itemIndex());
 
     if (!OpenDialog1.execute(this))
         return;

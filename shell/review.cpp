@@ -59,18 +59,11 @@ void TForm1::ReviewNewWordsClick()
         ~Closing() { bar->setValue(0); }
     } closing{ProgressBar1};
 
-    const int index = FileListBox1->itemIndex();
-    if (index < 0) {
-        platform::ShowMessage(QStringLiteral("You must select a file .OVD"));
-        return;
-    }
-    const QString targetName = FileListBox1->displayName(index);
     // The words go into the list and the list is written over the selected
-    // file: the list must hold that file whole.
-    if (!listHoldsSelectedFile()) {
-        refuseNotLoaded(QStringLiteral("no words can be added to it"));
+    // file.
+    if (!selectedFileLoadedWhole(QStringLiteral("no words can be added to it")))
         return;
-    }
+    const QString targetName = FileListBox1->displayName(FileListBox1->itemIndex());
     Dictionary& dictionary = m_lexidoEdit->dictionary();
     const std::string dictionaryPath = dictionary.path();
 
