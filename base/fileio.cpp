@@ -581,17 +581,22 @@ IoResult writeFileAtomically(const std::string& path, const void* data, std::siz
 
 IoResult writeFileWhole(const std::string& path, const void* data, std::size_t size)
 {
+    IoResult written = writeFreshFileWhole(path, data, size);
+    if (!written && written.error == EEXIST)
+        written = writeFileAtomically(path, data, size, Durability::Unsynced);
+    return written;
+}
+
+IoResult writeFreshFileWhole(const std::string& path, const void* data, std::size_t size)
+{
     const FileOps& ops = currentOps();
     if (path.empty())
         return failure(ENOENT);
     // Three system calls for a new file, where the temporary file's road
     // takes a dozen: creation, lock, checks, rename.
     const int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return writeFileAtomically(path, data, size, Durability::Unsynced);
+    if (fd < 0)
         return lastCallFailed();
-    }
     IoResult result = writeAll(fd, data, size);
     if (ops.close(fd) != 0 && result)
         result = lastCallFailed();

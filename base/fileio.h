@@ -129,6 +129,11 @@ IoResult writeFileAtomically(const std::string& path, const void* data, std::siz
 // beginning of it under the name.
 IoResult writeFileWhole(const std::string& path, const void* data, std::size_t size);
 
+// The first road of writeFileWhole alone: a file created exclusively under a
+// free name and written whole, or removed again. EEXIST, with nothing
+// changed, when something bears the name.
+IoResult writeFreshFileWhole(const std::string& path, const void* data, std::size_t size);
+
 // Writes a file that must not exist yet: the bytes go to a temporary file as
 // with writeFileAtomically, which is then linked into place without
 // replacing anything (where hard links are refused, renamed without

@@ -698,25 +698,20 @@ int runSplit(const Invocation& in)
         printError("Cannot Save: " + slice + ": " + systemErrorText(error));
     };
 
-    // The bar follows the bytes written so far against the size of the
-    // source: each slice is measured once it is on disk.
+    // The bar follows the source read so far against its size.
     ProgressBar bar("Splitting...");
     std::uint64_t sourceSize = 0;
-    std::uint64_t written = 0;
     if (bar.enabled()) {
         sourceSize = fileSize(path);
         callbacks.beforeSave = [&](int sliceNumber) {
-            if (sliceNumber > 0)
-                written += fileSize(slicePath(path, sliceNumber - 1));
             bar.setLabel("Saving slice " + std::to_string(sliceNumber) + "...");
-            bar.update(written, sourceSize);
         };
+        callbacks.sourceProgress = [&](std::uint64_t bytesRead) { bar.update(bytesRead, sourceSize); };
     }
-    // The slices are written in turn on this thread: handing each one to a
-    // writer thread costs more in wake-ups (seven futex calls a slice) than
-    // cutting the next slice meanwhile saves; on 200 MB in 3,700 slices it
-    // took twice as long.
-    const SplitResult result = splitTextFile(path, callbacks);
+    // The slices are written on a second thread as well as on this one.
+    SplitOptions options;
+    options.writeInBackground = true;
+    const SplitResult result = splitTextFile(path, callbacks, options);
     bar.finish();
 
     if (!result.sourceRead)

@@ -1,11 +1,15 @@
 #include "operations/split.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/lines.h"
@@ -24,78 +28,185 @@ std::string slicePath(std::string_view sourcePath, int sliceNumber)
 
 namespace {
 
-// Writes one slice at a time on a second thread, so that the next slice is cut
-// while the last one goes to disk.
-class BackgroundWriter {
+// A full slice handed over for writing, with what puts the cutting back to
+// it when it cannot be written.
+struct PendingSlice {
+    int number = 0;
+    std::string text;
+    std::size_t lines = 0;     // lines in the slice
+    std::size_t firstLine = 0; // 0-based source line that opens it
+    std::size_t stopLine = 0;  // 0-based source line that found it full
+};
+
+// Writes full slices on two threads: a writer thread takes them in order from
+// a short queue, and when the queue is full the cutting thread writes the
+// slice itself, so that neither waits for the other. (Handing every slice
+// over and waiting for it costs more in wake-ups than it saves.)
+//
+// The files left are those of writing the slices in turn, which stops at the
+// first slice that fails:
+//  - a free name is written ahead at once, and that slice is removed again
+//    when an earlier slice fails;
+//  - an older file is replaced only once every earlier slice is written, so
+//    that it stays as it was when one of them fails;
+//  - after a failure no later slice is written.
+class SliceWriters {
 public:
-    BackgroundWriter() : m_thread([this] { run(); }) {}
-    ~BackgroundWriter()
+    explicit SliceWriters(const std::string& sourcePath) : m_sourcePath(sourcePath), m_thread([this] { run(); }) {}
+    ~SliceWriters()
     {
         {
             const std::lock_guard lock(m_mutex);
             m_quit = true;
         }
-        m_wake.notify_all();
+        m_changed.notify_all();
         m_thread.join();
     }
-    BackgroundWriter(const BackgroundWriter&) = delete;
-    BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+    SliceWriters(const SliceWriters&) = delete;
+    SliceWriters& operator=(const SliceWriters&) = delete;
 
-    // Starts writing `text` to `path`; the text is held until collect().
-    void start(std::string path, std::string& text)
+    // Whether a slice could not be written: the cutting may stop.
+    bool failed() const { return m_failed.load(std::memory_order_relaxed); }
+
+    // Takes a full slice (its text included); `buffer` gets a used slice
+    // text's storage back for the next slice, or an empty string.
+    void hand(PendingSlice slice, std::string& buffer)
     {
         {
-            const std::lock_guard lock(m_mutex);
-            m_path = std::move(path);
-            m_text.swap(text);
-            m_busy = true;
+            std::unique_lock lock(m_mutex);
+            m_states.push_back(State::Pending);
+            if (m_queue.size() < kQueueDepth) {
+                m_queue.push_back(std::move(slice));
+                buffer.clear();
+                if (!m_spares.empty()) {
+                    buffer.swap(m_spares.back());
+                    m_spares.pop_back();
+                }
+                lock.unlock();
+                m_changed.notify_all();
+                return;
+            }
         }
-        m_wake.notify_all();
+        write(slice);
+        buffer.swap(slice.text);
+        buffer.clear();
     }
 
-    // Waits for the write started last; gives back its text and its result.
-    IoResult collect(std::string& text)
+    // Waits until every slice handed over is written or given up. Returns
+    // the number of slices that stay written and, when one failed, the first
+    // that did, with its error; the free names written after it are removed.
+    struct Outcome {
+        int written = 0;
+        std::optional<PendingSlice> failedSlice;
+        int error = 0;
+    };
+    Outcome finish()
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_busy; });
-        text.swap(m_text);
-        return m_result;
+        m_changed.wait(lock, [this] { return m_settled == m_states.size(); });
+        Outcome outcome;
+        if (!m_failedSlice) {
+            outcome.written = static_cast<int>(m_states.size());
+            return outcome;
+        }
+        const int first = m_failedSlice->number;
+        for (std::size_t n = static_cast<std::size_t>(first) + 1; n < m_states.size(); ++n)
+            if (m_states[n] == State::Fresh)
+                (void)deleteFile(slicePath(m_sourcePath, static_cast<int>(n)));
+        outcome.written = first;
+        outcome.error = m_error;
+        outcome.failedSlice = std::move(m_failedSlice);
+        return outcome;
     }
 
 private:
+    enum class State : unsigned char { Pending, Fresh, Replaced, Failed, Skipped };
+    static constexpr std::size_t kQueueDepth = 8;
+
     void run()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_busy || m_quit; });
-            if (m_quit)
-                return;
+            m_changed.wait(lock, [this] { return m_quit || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // quit, with nothing left
+            PendingSlice slice = std::move(m_queue.front());
+            m_queue.pop_front();
             lock.unlock();
-            const IoResult written = writeFileWhole(m_path, m_text.data(), m_text.size());
+            write(slice);
             lock.lock();
-            m_result = written;
-            m_busy = false;
-            m_wake.notify_all();
+            slice.text.clear();
+            m_spares.push_back(std::move(slice.text));
         }
     }
 
+    // Writes one slice on the calling thread and records how it went.
+    void write(PendingSlice& slice)
+    {
+        const std::string path = slicePath(m_sourcePath, slice.number);
+        if (failedBefore(slice.number))
+            return settle(slice, State::Skipped, 0);
+        const IoResult fresh = writeFreshFileWhole(path, slice.text.data(), slice.text.size());
+        if (fresh)
+            return settle(slice, State::Fresh, 0);
+        if (fresh.error != EEXIST)
+            return settle(slice, State::Failed, fresh.error);
+        // An older file of that name: replaced only once every earlier slice
+        // is written.
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_settled >= static_cast<std::size_t>(slice.number); });
+        }
+        if (failedBefore(slice.number))
+            return settle(slice, State::Skipped, 0);
+        const IoResult replaced = writeFileWhole(path, slice.text.data(), slice.text.size());
+        settle(slice, replaced ? State::Replaced : State::Failed, replaced.error);
+    }
+
+    bool failedBefore(int number)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_failedSlice && m_failedSlice->number < number;
+    }
+
+    void settle(PendingSlice& slice, State state, int error)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_states[static_cast<std::size_t>(slice.number)] = state;
+            if (state == State::Failed && (!m_failedSlice || slice.number < m_failedSlice->number)) {
+                // The failed slice is kept whole: the cutting goes back to it.
+                m_failedSlice = PendingSlice{slice.number, slice.text, slice.lines, slice.firstLine, slice.stopLine};
+                m_error = error;
+                m_failed.store(true, std::memory_order_relaxed);
+            }
+            while (m_settled < m_states.size() && m_states[m_settled] != State::Pending)
+                ++m_settled;
+        }
+        m_changed.notify_all();
+    }
+
+    const std::string& m_sourcePath;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::string m_path;
-    std::string m_text;
-    IoResult m_result;
-    bool m_busy = false;
+    std::condition_variable m_changed; // a slice was queued or settled, or quit
+    std::deque<PendingSlice> m_queue;
+    std::vector<State> m_states;               // by slice number
+    std::size_t m_settled = 0;                 // slices before this one are all written or given up
+    std::optional<PendingSlice> m_failedSlice; // the first slice that failed
+    int m_error = 0;
+    std::atomic<bool> m_failed{false};
+    std::vector<std::string> m_spares; // written slices' storage, for reuse
     bool m_quit = false;
     std::thread m_thread;
 };
 
 // Collects the lines of the slice being built and writes full slices out.
 //
-// With a background writer a full slice is handed to it and the next one is
-// cut meanwhile. Its outcome is taken before the next slice is saved (or the
-// loop ends): a failure then puts the failed slice back as the one being
-// built, and the lines cut after it count as not handled, exactly as if the
-// loop had stopped at the failure.
+// With the slice writers, full slices are handed to them and the cutting
+// goes on meanwhile. Their outcome is taken before the last slice is saved:
+// a failure then puts the first failed slice back as the one being built,
+// and the lines cut after it count as not handled, exactly as if the loop
+// had stopped at the failure.
 class Slicer {
 public:
     Slicer(const std::string& sourcePath, const SplitCallbacks& callbacks, SplitResult& result, bool background)
@@ -103,7 +214,7 @@ public:
     {
         m_text.reserve(kSliceMaxText + 2);
         if (background)
-            m_writer = std::make_unique<BackgroundWriter>();
+            m_writers = std::make_unique<SliceWriters>(sourcePath);
     }
 
     // Handles the next source line; false when a full slice could not be
@@ -112,14 +223,15 @@ public:
     {
         // m_text is the slice text so far, every line followed by CR LF.
         if (m_lines >= kSliceMaxLines || m_text.size() + line.size() > kSliceMaxText) {
-            if (!settle())
-                return false;
+            if (m_writers && m_writers->failed())
+                return false; // settle() goes back to the failed slice
             if (m_callbacks.beforeSave)
                 m_callbacks.beforeSave(m_sliceNumber);
-            if (m_writer) {
-                m_inFlight = Slice{m_sliceNumber, m_lines, m_sliceFirstLine, m_lineNumber};
-                m_writer->start(slicePath(m_sourcePath, m_sliceNumber), m_text);
-                m_text.swap(m_spare);
+            if (m_writers) {
+                std::string next;
+                m_writers->hand(PendingSlice{m_sliceNumber, std::move(m_text), m_lines, m_sliceFirstLine, m_lineNumber},
+                                next);
+                m_text.swap(next);
                 m_text.reserve(kSliceMaxText + 2);
             } else if (!writeSlice()) {
                 m_failedInLoop = true;
@@ -138,20 +250,23 @@ public:
         return true;
     }
 
-    // Takes the outcome of a slice still being written; false when it failed
-    // (the loop has then stopped at it).
+    // Takes the outcome of the slices handed to the writers; false when one
+    // failed (the loop has then stopped at it).
     bool settle()
     {
-        if (!m_inFlight)
+        if (!m_writers)
             return true;
-        const Slice slice = *m_inFlight;
-        m_inFlight.reset();
-        // The buffers go round: the written text becomes the spare one.
-        const IoResult outcome = m_writer->collect(m_spare);
-        if (reportWrite(slicePath(m_sourcePath, slice.number), outcome))
+        SliceWriters::Outcome outcome = m_writers->finish();
+        m_writers.reset();
+        m_result.slicesWritten += outcome.written;
+        if (!outcome.failedSlice)
             return true;
-        // Back to the failed slice, as the sequential loop would have stayed.
-        m_text.swap(m_spare);
+        // Back to the failed slice, as the loop writing in turn would have stayed.
+        PendingSlice& slice = *outcome.failedSlice;
+        m_result.writeFailed = true;
+        if (m_callbacks.writeFailed)
+            m_callbacks.writeFailed(slicePath(m_sourcePath, slice.number), outcome.error);
+        m_text = std::move(slice.text);
         m_sliceNumber = slice.number;
         m_lines = slice.lines;
         m_sliceFirstLine = slice.firstLine;
@@ -183,14 +298,6 @@ public:
     }
 
 private:
-    // A slice handed to the background writer: what puts it back when it fails.
-    struct Slice {
-        int number;
-        std::size_t lines;
-        std::size_t firstLine;
-        std::size_t stopLine; // 0-based source line that found it full
-    };
-
     bool reportWrite(const std::string& path, const IoResult& written)
     {
         if (!written) {
@@ -222,9 +329,7 @@ private:
     std::size_t m_stopLine = 0;       // 0-based source line at which the loop stopped
     int m_sliceNumber = 0;
     bool m_failedInLoop = false;
-    std::unique_ptr<BackgroundWriter> m_writer;
-    std::optional<Slice> m_inFlight;
-    std::string m_spare; // a slice text's buffer, kept for reuse
+    std::unique_ptr<SliceWriters> m_writers;
 };
 
 } // namespace
@@ -260,9 +365,12 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
         return result;
     }
     result.sourceRead = true;
+    std::uint64_t bytesRead = got;
 
     if (callbacks.sourceRead)
         callbacks.sourceRead();
+    if (callbacks.sourceProgress)
+        callbacks.sourceProgress(bytesRead);
 
     Slicer slicer(sourcePath, callbacks, result, options.writeInBackground);
     LineCutter cutter;
@@ -274,6 +382,9 @@ SplitResult splitTextFile(const std::string& sourcePath, const SplitCallbacks& c
             readError = read.error;
             break;
         }
+        bytesRead += got;
+        if (callbacks.sourceProgress)
+            callbacks.sourceProgress(bytesRead);
     }
     if (readError == 0)
         cutter.finish(addLine); // the last line without a break; nothing after a stop

@@ -11,6 +11,7 @@
 // was.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct SplitCallbacks {
     std::function<void(int sliceNumber)> beforeSave;
     // A slice could not be written (path, errno).
     std::function<void(const std::string& path, int error)> writeFailed;
+    // After each piece of the source is read, with the bytes read so far.
+    std::function<void(std::uint64_t bytesRead)> sourceProgress;
     // The loop over the source lines has ended (the main window is enabled
     // again before the last slice is written).
     std::function<void()> loopEnded;
@@ -63,9 +66,11 @@ struct SplitOptions {
     // The size of the pieces the source is read in (tests use tiny ones to put
     // line breaks on every piece boundary).
     std::size_t readBufferSize = kSplitReadBufferSize;
-    // Each full slice is written on a second thread while the next one is
-    // cut. The callbacks still come on the calling thread, in the same order,
-    // and the slices, the result and the callbacks are the same as without.
+    // Full slices are written on a second thread, and on the calling thread
+    // when that one is behind, while the next ones are cut. The callbacks
+    // still come on the calling thread, and the slices and the result are the
+    // same as without; only "beforeSave" may come for a few slices more when
+    // one fails.
     bool writeInBackground = false;
 };
 

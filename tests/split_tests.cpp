@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "base/fileio.h"
@@ -591,6 +593,14 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
                 result = splitTextFile(dir.file("big.txt"), callbacks, writeMode(background));
             }
 
+            // Writing in the background, the slices cut after the failed one
+            // may be announced before its failure is known.
+            if (background) {
+                const int failed = std::stoi(c.plan.name);
+                std::erase_if(events, [&](const std::string& e) {
+                    return e.starts_with("save ") && std::stoi(e.substr(5)) > failed;
+                });
+            }
             EXPECT_EQ(events, c.events);
             EXPECT_TRUE(result.sourceRead);
             EXPECT_TRUE(result.writeFailed);
@@ -611,6 +621,64 @@ TEST(SplitWriteFailure, CountsOnlyWrittenSlicesAndTellsFromWhichLineNothingWasWr
             EXPECT_EQ(listFolder(dir.path()), expectedFolder);
             EXPECT_EQ(readFile(dir.file("big.txt")), source);
         }
+}
+
+// The slice whose files cannot be created, after a pause long enough for the
+// cutting to run far ahead of it.
+std::string g_slowFailingSlice;
+
+int slowFailingOpen(const char* path, int flags, mode_t mode)
+{
+    if ((flags & O_CREAT) && endsWith(path, "/" + g_slowFailingSlice)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        errno = ENOSPC;
+        return -1;
+    }
+    return systemFileOps().open(path, flags, mode);
+}
+
+TEST(SplitWriteFailure, SlicesWrittenAheadOfAFailedOneAreTakenBackAndOlderFilesAfterItStay)
+{
+    // 40 slices of 1000 lines; slice 5 fails slowly, while the slices after it
+    // are cut and, in the background, written ahead. Older files of earlier
+    // and later slices' names are there before.
+    const std::vector<std::string> lines = numberedLines(40000, 10);
+    const std::string source = joinLf(lines);
+    const std::vector<std::string> slices = expectedSlices(lines);
+    const std::string olderSlice = "words of an older split\r\n";
+    for (const bool background : kWriteModes) {
+        SCOPED_TRACE(writeModeName(background));
+        TempDir dir;
+        writeFile(dir.file("big.txt"), source);
+        writeFile(dir.file("3big.txt"), olderSlice);
+        writeFile(dir.file("12big.txt"), olderSlice);
+        std::vector<std::string> failures;
+        SplitCallbacks callbacks;
+        callbacks.writeFailed = [&](const std::string& path, int error) {
+            EXPECT_EQ(error, ENOSPC);
+            failures.push_back(path.substr(dir.path().size() + 1));
+        };
+
+        SplitResult result;
+        {
+            g_slowFailingSlice = "5big.txt";
+            FileOps ops = systemFileOps();
+            ops.open = slowFailingOpen;
+            test::ScopedFileOps scoped(ops);
+            result = splitTextFile(dir.file("big.txt"), callbacks, writeMode(background));
+        }
+
+        // The loop stopped at slice 5, and the slice was tried once more after it.
+        EXPECT_EQ(failures, (std::vector<std::string>{"5big.txt", "5big.txt"}));
+        EXPECT_EQ(result.slicesWritten, 5);
+        EXPECT_EQ(result.firstUnwrittenLine, 5001u);
+        std::vector<std::string> expectedFolder = {"0big.txt", "12big.txt", "1big.txt", "2big.txt",
+                                                   "3big.txt", "4big.txt",  "big.txt"};
+        EXPECT_EQ(listFolder(dir.path()), expectedFolder);
+        for (int n = 0; n < 5; ++n)
+            EXPECT_EQ(readFile(dir.file(std::to_string(n) + "big.txt")), slices[static_cast<std::size_t>(n)]) << n;
+        EXPECT_EQ(readFile(dir.file("12big.txt")), olderSlice);
+    }
 }
 
 // Faults that strike the writing of one slice at a later step than its
