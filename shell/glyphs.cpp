@@ -1,5 +1,10 @@
 #include "shell/glyphs.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -117,7 +122,7 @@ QIcon commandGlyph(Glyph glyph)
 {
     if (glyph == Glyph::Help) {
         QIcon icon;
-        icon.addPixmap(QPixmap(kHelpGlyphXpm), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(imageFromXpm(kHelpGlyphXpm)), QIcon::Normal);
         return icon;
     }
     QPixmap pixmap(16, 16);
@@ -133,7 +138,97 @@ QIcon commandGlyph(Glyph glyph)
 
 QPixmap splashPicture()
 {
-    return QPixmap(kSplashXpm);
+    return QPixmap::fromImage(imageFromXpm(kSplashXpm));
+}
+
+namespace {
+
+// The pixel characters of XPM pictures are printable ASCII.
+constexpr int kFirstXpmChar = 32;
+constexpr int kXpmChars = 95;
+
+// A colour key of one or two characters as a number below kXpmChars squared;
+// -1 for a character outside printable ASCII.
+int xpmKey(const char* chars, int charsPerPixel)
+{
+    int key = 0;
+    for (int i = 0; i < charsPerPixel; ++i) {
+        const int c = static_cast<unsigned char>(chars[i]) - kFirstXpmChar;
+        if (c < 0 || c >= kXpmChars)
+            return -1;
+        key = key * kXpmChars + c;
+    }
+    return key;
+}
+
+// Six hexadecimal digits, and nothing else, as a number.
+bool hexValue(std::string_view digits, unsigned& value)
+{
+    value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return digits.size() == 6;
+}
+
+} // namespace
+
+QImage imageFromXpm(const char* const* xpm)
+{
+    // The toolkit's reader looks every pixel up in a hash of its characters;
+    // the 22,644 pixels of the splash picture took it a millisecond of the
+    // start-up. Here a pixel is an index into a table.
+    int width = 0;
+    int height = 0;
+    int colours = 0;
+    int charsPerPixel = 0;
+    char rest = 0;
+    if (std::sscanf(xpm[0], "%d %d %d %d%c", &width, &height, &colours, &charsPerPixel, &rest) != 4 || width <= 0 ||
+        height <= 0 || colours <= 0 || (charsPerPixel != 1 && charsPerPixel != 2))
+        return QImage(xpm);
+    constexpr QRgb kUnknown = 0x00ffffffu; // no colour of a picture has this value: transparent is 0
+    std::vector<QRgb> table(charsPerPixel == 1 ? kXpmChars : kXpmChars * kXpmChars, kUnknown);
+    bool transparent = false;
+    for (int i = 1; i <= colours; ++i) {
+        const char* line = xpm[i];
+        if (std::strlen(line) < static_cast<std::size_t>(charsPerPixel) + 3)
+            return QImage(xpm);
+        const int key = xpmKey(line, charsPerPixel);
+        const std::string_view spec(line + charsPerPixel);
+        QRgb colour = 0;
+        unsigned value = 0;
+        if (key < 0 || table[static_cast<std::size_t>(key)] != kUnknown)
+            return QImage(xpm);
+        if (spec == " c None") {
+            colour = 0;
+            transparent = true;
+        } else if (spec.size() == 10 && spec.substr(0, 4) == " c #" && hexValue(spec.substr(4), value)) {
+            colour = 0xff000000u | value;
+        } else {
+            return QImage(xpm);
+        }
+        table[static_cast<std::size_t>(key)] = colour;
+    }
+    QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const char* row = xpm[1 + colours + y];
+        if (std::strlen(row) != static_cast<std::size_t>(width * charsPerPixel))
+            return QImage(xpm);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int key = xpmKey(row + x * charsPerPixel, charsPerPixel);
+            if (key < 0 || table[static_cast<std::size_t>(key)] == kUnknown)
+                return QImage(xpm);
+            out[x] = table[static_cast<std::size_t>(key)];
+        }
+    }
+    return image;
 }
 
 } // namespace lexido

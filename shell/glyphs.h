@@ -5,6 +5,7 @@
 // Help glyph and the splash picture), kept as images in shell/pictures.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace lexido {
@@ -15,5 +16,11 @@ QIcon commandGlyph(Glyph glyph);
 
 // 222 x 102 pixels.
 QPixmap splashPicture();
+
+// The image of an XPM picture held in the program, as the toolkit's own
+// reader gives it, read in one pass. Pictures of one or two characters a
+// pixel with "#rrggbb" and "None" colours are read here; any other form goes
+// to the toolkit's reader.
+QImage imageFromXpm(const char* const* xpm);
 
 } // namespace lexido

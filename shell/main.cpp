@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/singleinstance.h"
 #include "platform/warmup.h"
+#include "platform/windowlook.h"
 #include "platform/windows.h"
 #include "shell/application.h"
 #include "shell/form1.h"
@@ -67,6 +68,11 @@ int main(int argc, char** argv)
     // Fonts and collation are made ready on the other core meanwhile.
     platform::StartupWarmUp warmUp;
     TApplication app(argc, argv);
+    // Every window, menu and message box in the font the windows were laid
+    // out for; the system's default font is then never loaded.
+    QApplication::setFont(platform::windowFont());
+    // Matched and loaded on the other core while the windows are built.
+    const platform::FontWarmUp fonts(QApplication::font());
     platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
     platform::WindowSystem& windows = platform::windowSystem();
     const platform::WindowId applicationWindow = windows.createApplicationWindow(platform::applicationTitle());

@@ -12,10 +12,48 @@
 #include "editor/lexidoedit.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
+#include "shell/glyphs.h"
+#include "shell/pictures/help.xpm"
+#include "shell/pictures/splash.xpm"
 #include "shellfixture.h"
 
 namespace lexido::test {
 namespace {
+
+// ---- pictures ----
+
+// Pictures read in one pass are the toolkit reader's images, pixel for
+// pixel, and what that pass does not read goes to the toolkit's reader.
+TEST(Pictures, XpmPicturesReadInOnePassAreTheToolkitReadersImages)
+{
+    static const char* const onePerPixel[] = {"3 2 3 1", ". c None", "# c #0000A0", "a c #00ff7f", ".#a", "a#."};
+    static const char* const twoPerPixel[] = {"2 2 2 2", "ab c #102030", "b. c #FFFFFF", "abb.", "b.ab"};
+    static const char* const namedColour[] = {"2 1 2 1", ". c red", "# c #000000", ".#"};
+    static const char* const shortRow[] = {"3 1 1 1", ". c #000000", ".."};
+    static const char* const unknownKey[] = {"2 1 1 1", ". c #000000", ".x"};
+    static const char* const badDigits[] = {"1 1 1 1", ". c #0x12ab", "."};
+    struct Case {
+        const char* name;
+        const char* const* xpm;
+    };
+    const Case cases[] = {
+        {"one character a pixel, transparent", onePerPixel},
+        {"two characters a pixel", twoPerPixel},
+        {"a colour by name", namedColour},
+        {"a row too short", shortRow},
+        {"a pixel of no colour", unknownKey},
+        {"a colour that is not six hexadecimal digits", badDigits},
+        {"the splash picture", kSplashXpm},
+        {"the Help glyph", kHelpGlyphXpm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage expected = QImage(c.xpm);
+        const QImage read = imageFromXpm(c.xpm);
+        EXPECT_EQ(read.isNull(), expected.isNull());
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    }
+}
 
 // ---- command buttons ----
 
