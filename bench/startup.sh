@@ -13,7 +13,10 @@
 # splash window and an empty main window of the same size and hides the splash
 # at the same point of its start, so both are timed to the same event.
 #
-# The runs alternate between the two programs, each run with an
+# An empty window that measures and shows one line of text (--text) is timed
+# beside them, to tell the cost of the first text drawn from Lexido's own.
+#
+# The runs alternate between the programs, each run with an
 # XDG_RUNTIME_DIR of its own, on one Xvfb server: first without a window
 # manager, then under openbox.
 #
@@ -88,7 +91,7 @@ start_once() {
     rm -rf "$runtime"
 }
 
-# Alternating starts of the two programs under one window manager: two
+# Alternating starts of the programs under one window manager: two
 # warm-up rounds, then the timed ones.
 measure() {
     local wm=$1
@@ -99,6 +102,7 @@ measure() {
     for _ in $(seq "$runs"); do
         start_once "$work/lexido-$wm.txt" "$work/Lexido" Words.OVD
         start_once "$work/empty-$wm.txt" "$empty"
+        start_once "$work/text-$wm.txt" "$empty" --text
     done
 }
 
@@ -138,6 +142,14 @@ for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
                  f"{ratio:.2f}", "<= 1.25", ratio <= 1.25))
     rows.append((f"Peak memory of that start", f"{lexido_mb:.1f} MB", f"empty window {empty_mb:.1f} MB",
                  f"{delta:+.1f} MB", "<= +8 MB", delta <= 8))
+    text_times, text_peaks, _ = runs(f"text-{wm}")
+    text_ms, text_mb = statistics.median(text_times), statistics.median(text_peaks) / 1024
+    info.append((f"  {label}: window with one line of text",
+                 f"{text_ms:.0f} ms, {text_ms / empty_ms:.2f}",
+                 f"{text_mb:.1f} MB, {text_mb - empty_mb:+.1f} MB"))
+    info.append((f"  {label}: Lexido against that window",
+                 f"{lexido_ms / text_ms:.2f}",
+                 f"{lexido_mb - text_mb:+.1f} MB"))
     info.append((f"  {label}: fastest-slowest start",
                  f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
                  f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"))
