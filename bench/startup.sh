@@ -144,18 +144,15 @@ for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
                  f"{delta:+.1f} MB", "<= +8 MB", delta <= 8))
     text_times, text_peaks, _ = runs(f"text-{wm}")
     text_ms, text_mb = statistics.median(text_times), statistics.median(text_peaks) / 1024
-    info.append((f"  {label}: window with one line of text",
-                 f"{text_ms:.0f} ms, {text_ms / empty_ms:.2f}",
-                 f"{text_mb:.1f} MB, {text_mb - empty_mb:+.1f} MB"))
-    info.append((f"  {label}: Lexido against that window",
-                 f"{lexido_ms / text_ms:.2f}",
-                 f"{lexido_mb - text_mb:+.1f} MB"))
-    info.append((f"  {label}: fastest-slowest start",
-                 f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
-                 f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"))
-    info.append((f"  {label}: processor time (median)",
-                 f"{statistics.median(lexido_cpu):.0f} ms",
-                 f"{statistics.median(empty_cpu):.0f} ms"))
+    info += [
+        (f"  {label}: window with one line of text", f"{text_ms:.0f} ms, {text_ms / empty_ms:.2f}",
+         f"{text_mb:.1f} MB, {text_mb - empty_mb:+.1f} MB"),
+        (f"  {label}: Lexido against that window", f"{lexido_ms / text_ms:.2f}", f"{lexido_mb - text_mb:+.1f} MB"),
+        (f"  {label}: fastest-slowest start", f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
+         f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"),
+        (f"  {label}: processor time (median)", f"{statistics.median(lexido_cpu):.0f} ms",
+         f"{statistics.median(empty_cpu):.0f} ms"),
+    ]
 
 finder = json.load(open(f"{work}/finder.json"))["benchmarks"]
 finder_ms = finder[0]["real_time"] / 1000.0  # microseconds -> ms
