@@ -172,6 +172,9 @@ protected:
         return u != order.end() && l != order.end() && u < l;
     }
 
+    // The whole scenario of both tests (defined below).
+    void helpStartsTheHostThenReusesIt(std::chrono::milliseconds firstStart, const char* startedHow);
+
     // Brings Lexido's main window to the front and clicks its Help button
     // with the mouse, as the user does.
     void clickHelp(WindowId mainWindow)
@@ -248,7 +251,11 @@ double secondsUntilHelpShows(const std::chrono::steady_clock::time_point clicked
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - clicked).count();
 }
 
-TEST_F(HelpEndToEndUnderWine, HelpStartsTheWindowsHostThroughWineAndReusesIt)
+// Lexido starts without the host running. Help starts the host (within
+// `firstStart`), brings it to the front and opens its help; with the help
+// closed, Help again uses the running host. The time from each click until
+// the help shows is printed.
+void HelpEndToEnd::helpStartsTheHostThenReusesIt(std::chrono::milliseconds firstStart, const char* startedHow)
 {
     m_lexido.start(m_lexidoPath, {});
     ASSERT_TRUE(m_lexido.waitForStarted(10000));
@@ -256,18 +263,17 @@ TEST_F(HelpEndToEndUnderWine, HelpStartsTheWindowsHostThroughWineAndReusesIt)
     ASSERT_TRUE(eventually([&] { return (mainWindow = shownWindow(kMainTitle)) != 0; }))
         << "Lexido shows its main window";
     ASSERT_TRUE(hostProcesses().empty());
+    ASSERT_EQ(helpWindow(), 0u);
 
-    // The host is not running: Help starts it through Wine and opens its help.
     clickHelp(mainWindow);
     auto clicked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; }, std::chrono::seconds(60))) << "the host's help opens";
-    std::cout << "Help to help shown, host started through Wine: " << secondsUntilHelpShows(clicked) << " s\n";
+    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; }, firstStart)) << "the host's help opens";
+    std::cout << "Help to help shown, host " << startedHow << ": " << secondsUntilHelpShows(clicked) << " s\n";
     const WindowId host = shownWindow(kHostTitle);
     ASSERT_NE(host, 0u) << "the host shows its main window";
     EXPECT_EQ(hostProcesses().size(), 1u);
     EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido";
 
-    // Close the help, then click Help again: the running host is used.
     closeWindow(helpWindow());
     ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
     clickHelp(mainWindow);
@@ -279,32 +285,15 @@ TEST_F(HelpEndToEndUnderWine, HelpStartsTheWindowsHostThroughWineAndReusesIt)
     EXPECT_EQ(m_lexido.state(), QProcess::Running);
 }
 
+TEST_F(HelpEndToEndUnderWine, HelpStartsTheWindowsHostThroughWineAndReusesIt)
+{
+    // Wine's first start of a program in a fresh prefix takes its time.
+    ASSERT_NO_FATAL_FAILURE(helpStartsTheHostThenReusesIt(std::chrono::seconds(60), "started through Wine"));
+}
+
 TEST_F(HelpEndToEnd, HelpStartsTheHostOpensItsHelpAndReusesTheRunningHost)
 {
-    m_lexido.start(m_lexidoPath, {});
-    ASSERT_TRUE(m_lexido.waitForStarted(10000));
-    WindowId mainWindow = 0;
-    ASSERT_TRUE(eventually([&] { return (mainWindow = shownWindow(kMainTitle)) != 0; }))
-        << "Lexido shows its main window";
-    ASSERT_TRUE(hostProcesses().empty());
-    ASSERT_EQ(helpWindow(), 0u);
-
-    // The host is not running: Help starts it and opens its help.
-    clickHelp(mainWindow);
-    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens";
-    const WindowId host = shownWindow(kHostTitle);
-    ASSERT_NE(host, 0u) << "the host shows its main window";
-    EXPECT_EQ(hostProcesses().size(), 1u);
-    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido";
-
-    // Close the help, then click Help again: the running host is used.
-    closeWindow(helpWindow());
-    ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
-    clickHelp(mainWindow);
-    EXPECT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens again";
-    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
-    EXPECT_EQ(hostProcesses().size(), 1u) << "the host is not started a second time";
-    EXPECT_EQ(m_lexido.state(), QProcess::Running);
+    ASSERT_NO_FATAL_FAILURE(helpStartsTheHostThenReusesIt(std::chrono::seconds(30), "started"));
 }
 
 } // namespace
