@@ -9,13 +9,7 @@ set -uo pipefail
 
 build=$1
 id=$2
-failures=0
-
-fail()
-{
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -63,8 +57,4 @@ if ! bash --norc --noprofile -c 'source "$1" && complete -p lexido-cli' _ \
     fail "sourcing the installed completion does not complete lexido-cli"
 fi
 
-if ((failures > 0)); then
-    echo "$failures problem(s) in the installation"
-    exit 1
-fi
-echo "the installation's desktop entry, metadata, manual pages and completion are in place and valid"
+report_findings "the installation" "the installation's desktop entry, metadata, manual pages and completion are in place and valid"

@@ -8,13 +8,7 @@ set -uo pipefail
 
 folder=$1
 cli=$2
-failures=0
-
-fail()
-{
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 pages=("$folder"/*.1)
 if [[ ! -f ${pages[0]} ]]; then
@@ -83,8 +77,4 @@ for status in $(sed -n 's/^Exit status: //p' <<<"$overview" | grep -o '[0-9]\+' 
     grep -qx -e "\.B $status" <<<"$statuses" || fail "lexido-cli.1 does not describe the exit status $status"
 done
 
-if ((failures > 0)); then
-    echo "$failures problem(s) in the manual pages"
-    exit 1
-fi
-echo "the manual pages render cleanly and match lexido-cli's help"
+report_findings "the manual pages" "the manual pages render cleanly and match lexido-cli's help"
