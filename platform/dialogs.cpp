@@ -193,6 +193,11 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
 {
+    return InputQuery(caption, prompt, defaultText).value_or(defaultText);
+}
+
+std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& defaultText)
+{
     ShownDialog shown;
     shown.kind = ShownDialog::Kind::Input;
     shown.caption = caption;
@@ -201,9 +206,9 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
     if (DialogScript* script = DialogScript::active()) {
         script->record(shown);
         if (std::optional<std::optional<QString>> answer = script->takeInput())
-            return answer->has_value() ? (*answer)->left(255) : defaultText;
+            return answer->has_value() ? std::optional<QString>((*answer)->left(255)) : std::nullopt;
         script->noteUnanswered();
-        return defaultText;
+        return std::nullopt;
     }
 
     QDialog dialog(QApplication::activeWindow());
@@ -221,7 +226,9 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
     layout->addWidget(edit);
     layout->addWidget(buttons);
     dialog.setMinimumWidth(320);
-    return dialog.exec() == QDialog::Accepted ? edit->text() : defaultText;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->text();
 }
 
 OpenDialog::OpenDialog()

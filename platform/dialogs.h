@@ -73,6 +73,10 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
 // on Cancel or close.
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
 
+// The same box for a caller that must tell Cancel from OK: the edited text on
+// OK, nothing on Cancel or close.
+std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& defaultText);
+
 // The program's one open dialog (`OpenDialog1`): it remembers the last file
 // and filter entry chosen within the run, whichever command used it.
 class OpenDialog {
@@ -120,7 +124,7 @@ public:
     DialogScript& operator=(const DialogScript&) = delete;
 
     void answerBox(int id);                        // next MessageBox
-    void answerInput(std::optional<QString> text); // next InputBox; nullopt: Cancel
+    void answerInput(std::optional<QString> text); // next InputBox or InputQuery; nullopt: Cancel
     void answerOpen(std::optional<QString> path);  // next OpenDialog; nullopt: Cancel
     // Next SaveDialog: the file, and the filter entry (1-based) chosen, 0 for
     // the one it opened with; nullopt: Cancel.

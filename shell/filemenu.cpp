@@ -15,6 +15,7 @@
 #include "helpers/display.h"
 #include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
+#include "operations/aspellrules.h"
 #include "operations/dictionary.h"
 #include "operations/wordlists.h"
 #include "platform/dialogs.h"
@@ -228,15 +229,25 @@ void TForm1::ExportClick()
     options.format = choice.format;
     options.encoding = choice.encoding;
     if (choice.format == WordListFormat::Aspell) {
-        // Aspell loads a personal list only for its language.
-        const QString lang =
-            platform::InputBox(QStringLiteral("Export"), QStringLiteral("Language of the word list (en, de, it...)"),
-                               QStringLiteral("en"))
-                .trimmed();
-        const bool plain = !lang.isEmpty() && std::all_of(lang.begin(), lang.end(), [](QChar c) {
-            return c.unicode() > ' ' && c.unicode() < 0x7F;
-        });
-        options.language = plain ? lang.toStdString() : std::string("en");
+        // Aspell loads a personal list only for a language it knows, named
+        // exactly: the question offers those, Cancel writes nothing.
+        QStringList known;
+        for (const std::string& language : aspellLanguages())
+            known << QString::fromStdString(language);
+        const QString offered = known.join(QStringLiteral(", "));
+        const QString prompt = QStringLiteral("Language of the word list (%1)").arg(offered);
+        const QString preset = known.contains(QStringLiteral("en")) ? QStringLiteral("en") : known.value(0);
+        const std::optional<QString> typed = platform::InputQuery(QStringLiteral("Export"), prompt, preset);
+        if (!typed)
+            return;
+        const QString lang = typed->trimmed();
+        if (!known.contains(lang)) {
+            warn(this, QStringLiteral("Aspell does not know the language \"%1\"; it could be one of %2. Nothing was "
+                                      "written.")
+                           .arg(lang, offered));
+            return;
+        }
+        options.language = lang.toStdString();
     }
 
     const std::string outPath = pathBytes(ExportSaveDialog.fileName);

@@ -147,6 +147,22 @@ TEST(InputBoxScript, GivesTheTextOnOkAndTheDefaultOtherwise)
     EXPECT_EQ(script.shown()[0].defaultText, QStringLiteral("old"));
 }
 
+TEST(InputQueryScript, GivesTheTextOnOkAndNothingOnCancel)
+{
+    DialogScript script;
+    script.answerInput(QStringLiteral("de"));
+    script.answerInput(std::nullopt);
+    EXPECT_EQ(InputQuery(QStringLiteral("Export"), QStringLiteral("Language"), QStringLiteral("en")),
+              QStringLiteral("de"));
+    EXPECT_EQ(InputQuery(QStringLiteral("Export"), QStringLiteral("Language"), QStringLiteral("en")), std::nullopt);
+    // Unanswered is closed.
+    EXPECT_EQ(InputQuery(QStringLiteral("Export"), QStringLiteral("Language"), QStringLiteral("en")), std::nullopt);
+    EXPECT_EQ(script.unanswered(), 1);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].kind, ShownDialog::Kind::Input);
+    EXPECT_EQ(script.shown()[0].defaultText, QStringLiteral("en"));
+}
+
 TEST(OpenDialogScript, ShowsTheFiltersAndRemembersTheLastFile)
 {
     DialogScript script;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/lexidoedit.h"
+#include "operations/aspellrules.h"
 #include "operations/dictionary.h"
 #include "operations/history.h"
 #include "operations/wordlists.h"
@@ -159,6 +160,55 @@ TEST_F(FileMenu, ExportNeverWritesOverTheDictionaryItself)
     m_script->answerSave(std::nullopt);
     m_form->ExportClick();
     EXPECT_EQ(shown(ShownDialog::Kind::Message).size(), 0u);
+}
+
+// The Aspell list's language: Cancel, or a language aspell does not know,
+// writes nothing, neither a new file nor over an existing one; the question
+// and the warning name the languages aspell knows.
+TEST_F(FileMenu, AspellExportWritesNothingWhenItsLanguageIsCancelledOrUnknown)
+{
+    QStringList known;
+    for (const std::string& language : aspellLanguages())
+        known << QString::fromStdString(language);
+    const QString offered = known.join(QStringLiteral(", "));
+    const std::string existing = "personal_ws-1.1 en 1 utf-8\nkept\n";
+    writeFile(file("old.pws"), existing);
+    writeDictionary("a.OVD", {"apple"});
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    struct Case {
+        const char* target;
+        std::optional<QString> answer; // nullopt: Cancel
+    };
+    const std::vector<Case> cases = {
+        {"new.pws", std::nullopt},
+        {"old.pws", std::nullopt},
+        {"new.pws", QStringLiteral("xx")},
+        {"old.pws", QStringLiteral("en_US")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.answer.value_or(QStringLiteral("(Cancel)")).toStdString());
+        m_script->clear();
+        m_script->answerSave(QString::fromStdString(file(c.target)), 5); // Aspell personal word list
+        m_script->answerInput(c.answer);
+        m_form->ExportClick();
+        EXPECT_FALSE(fileExists(file("new.pws")));
+        EXPECT_EQ(readFile(file("old.pws")), existing);
+        const auto questions = shown(ShownDialog::Kind::Input);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, QStringLiteral("Language of the word list (%1)").arg(offered));
+        EXPECT_EQ(messages().size(), 0);
+        const auto boxes = shown(ShownDialog::Kind::Box);
+        if (!c.answer) {
+            EXPECT_EQ(boxes.size(), 0u);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, platform::DialogIcon::Warning);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Aspell does not know the language \"%1\"; it could be one of %2. "
+                                                "Nothing was written.")
+                                     .arg(*c.answer, offered));
+    }
 }
 
 class RestoreVersion : public ShellTest {
