@@ -8,6 +8,7 @@
 
 #include "base/contenthash.h"
 #include "base/cp1252.h"
+#include "base/invisible.h"
 #include "base/lines.h"
 #include "base/localetext.h"
 #include "operations/history.h"
@@ -16,23 +17,16 @@ namespace lexido {
 
 // ---- Lemmata typed by the user ----
 
-TypedLemma typedLemma(std::string_view utf8)
+namespace {
+
+// A lemma's text in Windows-1252, as long as a typed one may be: the part of
+// the typed rules that a lemma stored already meets too.
+TypedLemma convertedLemma(std::string_view utf8)
 {
     TypedLemma result;
     if (utf8.empty()) {
         result.status = TypedLemma::Status::Empty;
         return result;
-    }
-    // A lemma is one line of the dictionary's text, shown as it is: a line
-    // break would split it, a tab or an escape sequence would reach the
-    // screens that print it. A byte below 0x80 is that character in UTF-8
-    // whatever surrounds it, so the bytes typed can be looked at directly.
-    for (const char c : utf8) {
-        if ((c >= 0x01 && c <= 0x1F) || c == 0x7F) {
-            result.status = TypedLemma::Status::Invalid;
-            result.problem = "A lemma cannot contain control characters";
-            return result;
-        }
     }
     // The conversion refuses a NUL, which would end the whole text there.
     Cp1252Conversion converted = utf8ToCp1252(utf8);
@@ -48,6 +42,38 @@ TypedLemma typedLemma(std::string_view utf8)
     }
     result.text = std::move(converted.text);
     return result;
+}
+
+TypedLemma refusedLemma(std::string problem)
+{
+    TypedLemma result;
+    result.status = TypedLemma::Status::Invalid;
+    result.problem = std::move(problem);
+    return result;
+}
+
+} // namespace
+
+TypedLemma typedLemma(std::string_view utf8)
+{
+    // A lemma is one line of the dictionary's text, shown as it is: a line
+    // break would split it, a tab or an escape sequence would reach the
+    // screens that print it. A byte below 0x80 is that character in UTF-8
+    // whatever surrounds it, so the bytes typed can be looked at directly.
+    for (const char c : utf8) {
+        if ((c >= 0x00 && c <= 0x1F) || c == 0x7F)
+            return refusedLemma("A lemma cannot contain control characters");
+    }
+    // Nor may it hold what shows as nothing (a soft hyphen, a C1 control, a
+    // no-break space at an end): it would look like a lemma it is not.
+    if (findInvisible(utf8))
+        return refusedLemma("A lemma cannot contain invisible characters");
+    return convertedLemma(utf8);
+}
+
+TypedLemma namedLemma(std::string_view utf8)
+{
+    return convertedLemma(utf8);
 }
 
 // ---- Texts ----
@@ -656,8 +682,20 @@ EditResult Dictionary::modify(std::size_t index, std::string_view lemma)
         return result;
     }
     // The whole list is searched, the lemma being modified included: a change
-    // of case alone is refused as a duplicate.
-    if (m_lemmata.findExact(lemma) >= 0) {
+    // of case alone is refused as a duplicate. A lemma that holds invisible
+    // characters (stored by another program, or before they were refused) is
+    // the exception: the user takes them out by making it the text it shows,
+    // which compares equal to it; only another lemma equal to that refuses it.
+    const std::ptrdiff_t first = m_lemmata.findExact(lemma);
+    bool duplicate = first >= 0;
+    if (duplicate && findInvisibleCp1252(m_lemmata.get(index))) {
+        duplicate = false;
+        // Lemmata equal with case ignored stand together from the first one on.
+        for (auto i = static_cast<std::size_t>(first);
+             i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), lemma) == 0; ++i)
+            duplicate = duplicate || i != index;
+    }
+    if (duplicate) {
         result.status = EditStatus::Duplicate;
         return result;
     }

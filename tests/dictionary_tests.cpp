@@ -133,6 +133,40 @@ TEST_F(DictionaryTest, EditsFollowTheListsRules)
     EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"apple", "mouse"}));
 }
 
+// A lemma stored with invisible characters can be modified into the text it
+// shows, which compares equal to it; not when another lemma is that text.
+TEST_F(DictionaryTest, ModifyTakesInvisibleCharactersOutOfALemma)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t index;
+        std::string to;
+        EditStatus status;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"soft hyphen", "apple\r\nna\xADive\r\n", 1, "naive", EditStatus::Done, {"apple", "naive"}},
+        {"soft hyphen and case", "na\xADive\r\n", 0, "Naive", EditStatus::Done, {"Naive"}},
+        {"undefined byte", "x\x81y\r\n", 0, "xy", EditStatus::Done, {"xy"}},
+        {"another lemma is that text",
+         "na\xADive\r\nnaive\r\n",
+         0,
+         "naive",
+         EditStatus::Duplicate,
+         {"na\xADive", "naive"}},
+        {"that text before it", "naive\r\nna\xADive\r\n", 1, "NAIVE", EditStatus::Duplicate, {"naive", "na\xADive"}},
+        {"a change of case alone", "house\r\n", 0, "House", EditStatus::Duplicate, {"house"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary dictionary;
+        ASSERT_TRUE(dictionary.loadText(path("W.OVD"), c.text));
+        EXPECT_EQ(dictionary.modify(c.index, c.to).status, c.status);
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), c.after);
+    }
+}
+
 TEST_F(DictionaryTest, EditsThatTheFileCouldNotStoreAreRefused)
 {
     // 254 distinct byte values already: a lemma with a new one would make
@@ -313,8 +347,7 @@ TEST(TypedLemma, RefusesWhatALemmaCannotBe)
         {"caf\xC3\xA9", TypedLemma::Status::Ok, "caf\xE9"},
         {"two\nlines", TypedLemma::Status::Invalid, "A lemma cannot contain control characters"},
         {"cr\rhere", TypedLemma::Status::Invalid, "A lemma cannot contain control characters"},
-        {std::string("nul\0x", 5), TypedLemma::Status::Invalid,
-         describeCp1252Failure(utf8ToCp1252(std::string("nul\0x", 5)))},
+        {std::string("nul\0x", 5), TypedLemma::Status::Invalid, "A lemma cannot contain control characters"},
         {std::string(255, 'x'), TypedLemma::Status::Ok, std::string(255, 'x')},
         {std::string(256, 'x'), TypedLemma::Status::Invalid, "A lemma has at most 255 characters."},
         {"\xE6\x97\xA5", TypedLemma::Status::Invalid, describeCp1252Failure(utf8ToCp1252("\xE6\x97\xA5"))},
@@ -385,6 +418,42 @@ TEST(TypedLemma, RefusesEveryControlCharacterAndOnlyThose)
         EXPECT_EQ(lemma.status, TypedLemma::Status::Invalid);
         EXPECT_EQ(lemma.problem, kRefusal);
     }
+}
+
+TEST(TypedLemma, RefusesInvisibleCharactersWhichANamedLemmaMayHold)
+{
+    const std::string kInvisible = "A lemma cannot contain invisible characters";
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string typedProblem; // empty: taken
+        std::string named;        // the text namedLemma gives, empty when it refuses too
+    };
+    const Case cases[] = {
+        {"soft hyphen", "na\xC2\xADive", kInvisible, "na\xADive"},
+        {"no-break space last", "word\xC2\xA0", kInvisible, "word\xA0"},
+        {"no-break space first", "\xC2\xA0word", kInvisible, "\xA0word"},
+        {"no-break space inside", "a\xC2\xA0priori", "", "a\xA0priori"},
+        {"undefined byte 0x81", "x\xC2\x81y", kInvisible, "x\x81y"},
+        {"undefined byte 0x8D", "x\xC2\x8Dy", kInvisible, "x\x8Dy"},
+        {"undefined byte 0x8F", "x\xC2\x8Fy", kInvisible, "x\x8Fy"},
+        {"undefined byte 0x90", "x\xC2\x90y", kInvisible, "x\x90y"},
+        {"undefined byte 0x9D", "x\xC2\x9Dy", kInvisible, "x\x9Dy"},
+        {"tab", "tab\there", "A lemma cannot contain control characters", "tab\there"},
+        // Not Windows-1252 either: the invisible character is what is named.
+        {"C1 control without a byte", "x\xC2\x85y", kInvisible, ""},
+        {"zero-width space", "zero\xE2\x80\x8Bwidth", kInvisible, ""},
+        {"byte order mark", "\xEF\xBB\xBFword", kInvisible, ""},
+        {"too long", std::string(300, 'x') + "\xC2\xAD", kInvisible, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TypedLemma typed = typedLemma(c.typed);
+        EXPECT_EQ(typed.ok() ? "" : typed.problem, c.typedProblem);
+        const TypedLemma named = namedLemma(c.typed);
+        EXPECT_EQ(named.ok() ? named.text : "", c.named) << named.problem;
+    }
+    EXPECT_EQ(namedLemma("").status, TypedLemma::Status::Empty);
 }
 
 // ---- sources read in blocks ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/invisible.h"
 #include "base/localetext.h"
 #include "operations/dictionary.h"
 #include "operations/wordlists.h"
@@ -285,8 +286,8 @@ TEST_F(WordListTest, ExportRefusesWhatTheFormatWouldChangeOrItsToolReject)
 }
 
 // Random lemmata of Windows-1252 characters that a list holds: not empty, no
-// control character, no blank at the ends, at most 255 characters, different
-// with case ignored.
+// control or other invisible character, no blank at the ends, at most 255
+// characters, different with case ignored.
 LemmaList randomLemmata(std::mt19937& random, bool lettersOnly)
 {
     std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\xE9\xE8\xFC\xDF\x9C\x8A\xC6";
@@ -301,7 +302,7 @@ LemmaList randomLemmata(std::mt19937& random, bool lettersOnly)
         const int n = rare(random) == 0 ? 255 : length(random);
         for (int k = 0; k < n; ++k)
             lemma.push_back(alphabet[pick(random)]);
-        if (lemma.front() == ' ' || lemma.back() == ' ' || lemmata.findExact(lemma) >= 0)
+        if (lemma.front() == ' ' || lemma.back() == ' ' || findInvisibleCp1252(lemma) || lemmata.findExact(lemma) >= 0)
             continue;
         lemmata.add(lemma);
     }
