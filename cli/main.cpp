@@ -29,6 +29,7 @@
 #include "base/cp1252.h"
 #include "base/fileio.h"
 #include "base/folderlock.h"
+#include "base/invisible.h"
 #include "base/lines.h"
 #include "base/localetext.h"
 #include "base/messages.h"
@@ -471,10 +472,11 @@ int runCreate(const Invocation& in)
 
 // ---- add, delete ----
 
-// A WORD argument as a lemma, or nothing after telling why it cannot be one.
-std::optional<std::string> lemmaFromWord(const std::string& word)
+// A WORD argument as a lemma, read by `rules` (typedLemma for a new one,
+// namedLemma for one to find), or nothing after telling why it cannot be one.
+std::optional<std::string> lemmaFromWord(const std::string& word, TypedLemma (*rules)(std::string_view))
 {
-    TypedLemma lemma = typedLemma(word);
+    TypedLemma lemma = rules(word);
     if (lemma.status == TypedLemma::Status::Empty) {
         printError("an empty word cannot be a lemma");
         return std::nullopt;
@@ -514,7 +516,7 @@ bool deleteLemma(Dictionary& dictionary, const std::string& lemma)
 
 // Applies the edit to every WORD in order and saves the list, or saves
 // nothing at all when any word is refused.
-int editDictionary(const Invocation& in, LemmaEdit edit)
+int editDictionary(const Invocation& in, LemmaEdit edit, TypedLemma (*rules)(std::string_view))
 {
     const std::string& path = in.args[0];
     const std::optional<FolderLock> lock = lockFolderOf(path, in);
@@ -527,7 +529,7 @@ int editDictionary(const Invocation& in, LemmaEdit edit)
 
     bool refused = false;
     for (std::size_t i = 1; i < in.args.size(); ++i) {
-        const std::optional<std::string> lemma = lemmaFromWord(in.args[i]);
+        const std::optional<std::string> lemma = lemmaFromWord(in.args[i], rules);
         if (!lemma || !edit(dictionary, *lemma))
             refused = true;
     }
@@ -543,12 +545,14 @@ int editDictionary(const Invocation& in, LemmaEdit edit)
 
 int runAdd(const Invocation& in)
 {
-    return editDictionary(in, addLemma);
+    return editDictionary(in, addLemma, typedLemma);
 }
 
+// A stored lemma that holds a control or invisible character can be named,
+// and so taken out.
 int runDelete(const Invocation& in)
 {
-    return editDictionary(in, deleteLemma);
+    return editDictionary(in, deleteLemma, namedLemma);
 }
 
 // ---- merge ----
@@ -756,16 +760,30 @@ int runCheck(const Invocation& in)
         return kExitFailure;
     const std::string_view text(decodeBuffer(), details.length);
 
-    // Empty lemmata and order, as stored (line numbers count from 1).
+    // Empty lemmata, order and invisible characters, as stored (line numbers
+    // count from 1).
     const std::vector<std::string_view> stored = splitLines(text);
     std::vector<std::string> empty;
     std::vector<std::string> outOfOrder;
+    std::vector<std::string> invisible;
     for (std::size_t i = 0; i < stored.size(); ++i) {
         if (stored[i].empty())
             empty.push_back("line " + std::to_string(i + 1));
         if (i > 0 && AnsiCompareText(stored[i - 1], stored[i]) > 0)
             outOfOrder.push_back("line " + std::to_string(i + 1) + ": " + quoted(stored[i]) + " after " +
                                  quoted(stored[i - 1]));
+        // Each different character named once; the lemma shown with a "?"
+        // in its place, so that it neither hides nor acts on the terminal.
+        std::string names;
+        for (auto found = findInvisibleCp1252(stored[i]); found;
+             found = findInvisibleCp1252(stored[i], found->offset + 1)) {
+            const std::string name = codePointName(found->codePoint);
+            if (names.find(name) == std::string::npos)
+                names += (names.empty() ? "" : ", ") + name;
+        }
+        if (!names.empty())
+            invisible.push_back("line " + std::to_string(i + 1) + ": \"" + maskInvisible(cp1252ToUtf8(stored[i])) +
+                                "\" holds " + names);
     }
 
     // Duplicates: equal neighbours once sorted, empty lemmata counted above.
@@ -786,12 +804,14 @@ int runCheck(const Invocation& in)
     reportFindings("duplicate lemmata (case ignored)", duplicates);
     reportFindings("empty lemmata", empty);
     reportFindings("lemmata out of order", outOfOrder);
+    reportFindings("lemmata holding invisible characters", invisible);
     // A file that reads but is not what the writer makes of its text: some
     // bytes were changed, and the text may not be the one that was saved.
     if (details.damaged)
         printOut("  damaged: its bytes are not what Lexido writes for its text\n");
 
-    const std::size_t problems = duplicates.size() + empty.size() + outOfOrder.size() + (details.damaged ? 1 : 0);
+    const std::size_t problems =
+        duplicates.size() + empty.size() + outOfOrder.size() + invisible.size() + (details.damaged ? 1 : 0);
     if (problems > 0)
         return fail(path + ": " + std::to_string(problems) + " problem(s) found");
     printOut("  no problems found\n");
@@ -1050,9 +1070,11 @@ const std::array<Command, 14> kCommands = {{
      "Adds every WORD to DICT_FILE at its sorted place and prints the new count.\n"
      "Words are read as UTF-8 and must be storable in Windows-1252. A word is\n"
      "refused when it is empty, holds a control character (bytes 0x01-0x1F and\n"
-     "0x7F: tab, line breaks, ESC...), is longer than 255 characters, equals a\n"
-     "lemma already present with case ignored (\"Lemma already persent\"), or\n"
-     "would make the dictionary larger than its file can hold.\n"
+     "0x7F: tab, line breaks, ESC...) or another invisible character (a C1\n"
+     "control, a format character such as the soft hyphen U+00AD, a no-break space\n"
+     "at either end), is longer than 255 characters, equals a lemma already\n"
+     "present with case ignored (\"Lemma already persent\"), or would make the\n"
+     "dictionary larger than its file can hold.\n"
      "When any word is refused, nothing is written. A DICT_FILE that looks damaged\n"
      "(see check) is not rewritten without --force.\n"
      "\n"
@@ -1064,9 +1086,10 @@ const std::array<Command, 14> kCommands = {{
      2, kAnyNumber, kRewriterOptions, runAdd},
     {"delete", "DICT_FILE WORD... [--wait SECONDS] [--force]", "delete lemmata",
      "Deletes every WORD from DICT_FILE and prints the new count. A WORD must match\n"
-     "a lemma exactly, case included. When any word is refused, nothing is\n"
-     "written. A DICT_FILE that looks damaged (see check) is not rewritten without\n"
-     "--force.\n"
+     "a lemma exactly, case included, and may hold the invisible characters that\n"
+     "add refuses, to take out a lemma stored with them. When any word is refused,\n"
+     "nothing is written. A DICT_FILE that looks damaged (see check) is not\n"
+     "rewritten without --force.\n"
      "\n"
      "Put -- before words that begin with '-'.\n"
      "\n"
@@ -1116,8 +1139,11 @@ const std::array<Command, 14> kCommands = {{
     {"check", "DICT_FILE", "check a dictionary for problems",
      "Reads DICT_FILE and reports the number of lemmata, the characters used\n"
      "against the limit of 499,999, the distinct byte values against the limit of\n"
-     "254, and any duplicate lemmata (equal with case ignored), empty lemmata and\n"
-     "lemmata stored out of order. A file that reads but whose bytes are not what\n"
+     "254, and any duplicate lemmata (equal with case ignored), empty lemmata,\n"
+     "lemmata stored out of order and lemmata holding invisible characters (control\n"
+     "characters, format characters such as the soft hyphen, a no-break space at\n"
+     "either end), each shown with \"?\" in place of the character and named by its\n"
+     "code, such as U+00AD. A file that reads but whose bytes are not what\n"
      "Lexido writes for its text is reported as damaged: some of its bytes were\n"
      "changed, and its text may not be the one that was saved. Exits with status 1\n"
      "when it finds a problem.\n",

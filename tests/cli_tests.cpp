@@ -277,9 +277,14 @@ TEST_F(CliTest, AddRefusesBadWordsAndThenWritesNothing)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"apple", "Lemma already persent"},   {"", "empty"},
-        {"\xE6\x97\xA5", "cannot be stored"}, {"\xC3", "not valid UTF-8"},
-        {"two\nlines", "control characters"}, {std::string(256, 'x'), "255"},
+        {"apple", "Lemma already persent"},
+        {"", "empty"},
+        {"\xE6\x97\xA5", "cannot be stored"},
+        {"\xC3", "not valid UTF-8"},
+        {"two\nlines", "control characters"},
+        {std::string(256, 'x'), "255"},
+        {"na\xC2\xADive", "\": A lemma cannot contain invisible characters\n"},
+        {"word\xC2\xA0", "\": A lemma cannot contain invisible characters\n"},
     };
     for (const Case& c : cases) {
         // A good word beside the bad one is not written either.
@@ -312,6 +317,15 @@ TEST_F(CliTest, DeleteRemovesOnlyTheLemmaSpelledExactly)
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_EQ(deleted.out, "1 lemmata\n");
     EXPECT_EQ(run({"unpack", "d.OVD"}).out, "banana\r\n");
+}
+
+TEST_F(CliTest, DeleteTakesOutLemmataHoldingCharactersThatAddRefuses)
+{
+    makeDictionary("d.OVD", "apple\r\nna\xADve\r\ntab\there\r\nword\xA0\r\nx\x81y\r\n");
+    const RunResult deleted = run({"delete", "d.OVD", "na\xC2\xADve", "tab\there", "word\xC2\xA0", "x\xC2\x81y"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(deleted.out, "1 lemmata\n");
+    EXPECT_EQ(run({"unpack", "d.OVD"}).out, "apple\r\n");
 }
 
 TEST_F(CliTest, MergeAddsTheSourceWordsAndPrintsTheNewSize)
@@ -414,6 +428,14 @@ TEST_F(CliTest, CheckReportsDuplicatesEmptyLemmataAndDisorder)
          1,
          {"lemmata: 5", "duplicate lemmata (case ignored): 1", "empty lemmata: 1", "    line 3",
           "lemmata out of order: 3", "line 5: \"a\" after \"B\""}},
+        {"a\xA0priori\r\nbe\r\n", 0, {"lemmata holding invisible characters: 0", "no problems found"}},
+        // A soft hyphen, a no-break space at the end, the undefined bytes
+        // 0x81 and 0x9D, and an escape that must not reach the terminal.
+        {"apple\r\nna\xADve\r\nword\xA0\r\nx\x81\x9Dy\x81\r\nz\x1B[2J\r\n",
+         1,
+         {"lemmata holding invisible characters: 4\n", "    line 2: \"na?ve\" holds U+00AD\n",
+          "    line 3: \"word?\" holds U+00A0\n", "    line 4: \"x??y?\" holds U+0081, U+009D\n",
+          "    line 5: \"z?[2J\" holds U+001B\n"}},
     };
     for (const Case& c : cases) {
         makeDictionary("d.OVD", c.wordList);
@@ -422,6 +444,7 @@ TEST_F(CliTest, CheckReportsDuplicatesEmptyLemmataAndDisorder)
         for (const std::string& line : c.lines)
             EXPECT_NE(result.out.find(line), std::string::npos) << line << " in\n" << result.out;
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
+        EXPECT_EQ(result.out.find('\x1B'), std::string::npos);
     }
 }
 
