@@ -475,14 +475,19 @@ TEST_F(LexidoEditTest, ModifyReplacesTheSelectedLemmaOrRefusesTheNewText)
     }
 }
 
-TEST_F(LexidoEditTest, AddAndModifyRefuseControlCharactersWithThePlainBox)
+TEST_F(LexidoEditTest, AddAndModifyRefuseControlAndInvisibleCharactersWithThePlainBox)
 {
-    const QString typedTexts[] = {
-        QStringLiteral("\x1B[31mred"), QStringLiteral("tab\there"), QStringLiteral("cr\rhere"),
-        QStringLiteral("del\x7F"),     QStringLiteral("\x01"),
+    const QString control = QStringLiteral("A lemma cannot contain control characters");
+    const QString invisible = QStringLiteral("A lemma cannot contain invisible characters");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("\x1B[31mred"), control},  {QStringLiteral("tab\there"), control},
+        {QStringLiteral("cr\rhere"), control},     {QStringLiteral("del\x7F"), control},
+        {QStringLiteral("\x01"), control},         {QStringLiteral("na\u00ADive"), invisible},
+        {QStringLiteral("word\u00A0"), invisible}, {QStringLiteral("\u00A0word"), invisible},
+        {QStringLiteral("x\u0081y"), invisible},   {QStringLiteral("zero\u200Bwidth"), invisible},
     };
     for (const bool modify : {false, true}) {
-        for (const QString& typed : typedTexts) {
+        for (const auto& [typed, message] : cases) {
             SCOPED_TRACE((modify ? "Modify: " : "Add: ") + typed.toStdString());
             load("apple\r\nhouse\r\n");
             setUnsaved(false);
@@ -499,11 +504,51 @@ TEST_F(LexidoEditTest, AddAndModifyRefuseControlCharactersWithThePlainBox)
             EXPECT_EQ(refusal.kind, ShownDialog::Kind::Message);
             EXPECT_EQ(refusal.icon, DialogIcon::None);
             EXPECT_EQ(refusal.caption, platform::applicationTitle());
-            EXPECT_EQ(refusal.text, QStringLiteral("A lemma cannot contain control characters"));
+            EXPECT_EQ(refusal.text, message);
             EXPECT_EQ(lemmata(), (std::vector<std::string>{"apple", "house"}));
             EXPECT_FALSE(edit.unsavedChanges());
             EXPECT_EQ(selectedLemma(), "house");
         }
+    }
+}
+
+// A lemma stored with invisible characters (by another program, or before
+// they were refused) can be modified into one without them, and deleted.
+TEST_F(LexidoEditTest, ModifyAndDeleteTakeOutALemmaHoldingInvisibleCharacters)
+{
+    struct Case {
+        std::string stored;
+        std::optional<QString> modifiedTo; // nullopt: deleted
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"na\xADive", QStringLiteral("naive"), {"apple", "naive", "word\xA0"}},
+        {"word\xA0", QStringLiteral("word"), {"apple", "na\xADive", "word"}},
+        {"na\xADive", std::nullopt, {"apple", "word\xA0"}},
+        {"word\xA0", std::nullopt, {"apple", "na\xADive"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + (c.modifiedTo ? " modified" : " deleted"));
+        load("apple\r\nna\xADive\r\nword\xA0\r\n");
+        setUnsaved(false);
+        selectLemma(c.stored);
+        script.clear();
+        if (c.modifiedTo) {
+            script.answerInput(*c.modifiedTo);
+            edit.ModifyButtonClick();
+        } else {
+            script.answerBox(platform::IDYES);
+            edit.DeleteButtonClick();
+        }
+
+        ASSERT_EQ(script.shown().size(), 1u) << "nothing is refused";
+        EXPECT_EQ(script.shown()[0].kind, c.modifiedTo ? ShownDialog::Kind::Input : ShownDialog::Kind::Box);
+        if (c.modifiedTo) {
+            EXPECT_EQ(script.shown()[0].defaultText, QString::fromStdString(cp1252ToUtf8(c.stored)))
+                << "the stored lemma is offered as it is";
+        }
+        EXPECT_EQ(lemmata(), c.after);
+        EXPECT_TRUE(edit.unsavedChanges());
     }
 }
 
