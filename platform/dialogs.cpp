@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,12 +91,53 @@ QMessageBox::Icon qtIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A message box no taller than its screen. The box grows with its text, so a
+// text that would make it taller (a long list, a line without a break that
+// wraps into thousands of rows) is cut to its first line, and the whole text
+// is offered under "Show Details...", where it scrolls.
+class ScreenFittedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // The box has its size for the text now, and is not on the screen yet.
+        QMessageBox::showEvent(event);
+        const QScreen* shownOn = screen();
+        if (m_cut || !shownOn || height() <= shownOn->availableGeometry().height() - kFrameAllowance)
+            return;
+        m_cut = true;
+        const QString whole = text();
+        setDetailedText(whole);
+        setText(firstLine(whole));
+    }
+
+private:
+    // What the window manager's title bar and borders may add.
+    static constexpr int kFrameAllowance = 48;
+    static constexpr int kFirstLineCharacters = 120;
+
+    static QString firstLine(const QString& text)
+    {
+        QString line = text.section(QLatin1Char('\n'), 0, 0);
+        if (line.size() <= kFirstLineCharacters)
+            return line;
+        int end = kFirstLineCharacters;
+        if (line[end - 1].isHighSurrogate())
+            --end;
+        return line.left(end) + QStringLiteral("...");
+    }
+
+    bool m_cut = false;
+};
+
 int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIcon icon, DialogButtons buttons)
 {
     // Qt shows the application name in place of an empty title; a blank
     // keeps the caption bar empty.
     const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
-    QMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
+    ScreenFittedMessageBox box(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
     switch (buttons) {
     case DialogButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

@@ -59,7 +59,9 @@ QString applicationTitle();
 void setApplicationTitle(const QString& title);
 
 // The plain message box: the text, an OK button, no icon, the application
-// title as caption.
+// title as caption. This box and the system-style one below stay within the
+// screen: a text that would make them taller shows its first line, and the
+// whole text under "Show Details...".
 void ShowMessage(const QString& text);
 
 // The system-style box. `style` combines one button set and one icon of the

@@ -37,6 +37,20 @@ void warn(QWidget* owner, const QString& text)
     platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
 }
 
+// A refused entry as a report quotes it: its first kQuotedCharacters
+// characters, and "..." when there is more. A line of a word list may be of
+// any length (a whole file without line breaks), and a message box grows with
+// its text.
+QString quotedEntry(const std::string& entry)
+{
+    constexpr int kQuotedCharacters = 60;
+    const QString text = QString::fromStdString(entry);
+    int end = 0;
+    for (int characters = 0; end < text.size() && characters < kQuotedCharacters; ++characters)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    return end < text.size() ? text.left(end) + QStringLiteral("...") : text;
+}
+
 QString importReport(const ImportPlan& plan)
 {
     QString text = QString::fromStdString(importOutcomeText(plan));
@@ -44,7 +58,7 @@ QString importReport(const ImportPlan& plan)
         const ImportRefusal& refusal = plan.refused[i];
         text += QStringLiteral("\nline %1: \"%2\": %3")
                     .arg(refusal.line)
-                    .arg(QString::fromStdString(refusal.entry), QString::fromStdString(refusal.reason));
+                    .arg(quotedEntry(refusal.entry), QString::fromStdString(refusal.reason));
     }
     if (plan.refused.size() > kListedRefusals)
         text += QStringLiteral("\n...and %1 more").arg(plan.refused.size() - kListedRefusals);

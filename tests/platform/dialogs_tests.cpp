@@ -9,11 +9,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
 #include <map>
 #include <optional>
+#include <string>
 
 namespace lexido::platform {
 namespace {
@@ -81,6 +83,58 @@ TEST(MessageBoxShown, HasTheButtonsOfItsSetAndClosedGivesTheDismissAnswer)
             << c.style;
         ASSERT_TRUE(shownButtons.has_value()) << c.style;
         EXPECT_EQ(*shownButtons, buttonsOfSet.at(c.buttons)) << c.style;
+    }
+}
+
+// Both boxes stay within the screen: a text that would make them taller
+// shows its first line (shortened when that is long) and holds the whole text
+// in the details; a text that fits is shown whole.
+TEST(MessageBoxShown, ATextTallerThanTheScreenShowsItsFirstLineAndTheWholeInTheDetails)
+{
+    const QString summary = QStringLiteral("Imported 0 lemmata (0 already present, 200 refused)");
+    QString list = summary;
+    for (int i = 1; i <= 200; ++i)
+        list += QStringLiteral("\nline %1: \"entry\": A lemma has at most 255 characters.").arg(i);
+    const QString unbroken(20000, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Cannot load file\nSecond line"), QStringLiteral("Cannot load file\nSecond line")},
+        {"long list", list, summary},
+        {"one line without a break", unbroken, QString(120, QLatin1Char('x')) + QStringLiteral("...")},
+    };
+    for (const bool plain : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (plain ? " (plain box)" : " (warning)"));
+            struct Seen {
+                QString text;
+                QString details;
+                int height = 0;
+                int screenHeight = 0;
+            };
+            std::optional<Seen> seen;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                seen = Seen{box->text(), box->detailedText(), box->frameGeometry().height(),
+                            box->screen()->availableGeometry().height()};
+                box->close();
+            });
+            watch.start(10);
+            if (plain)
+                ShowMessage(c.text);
+            else
+                MessageBox(nullptr, c.text, QStringLiteral("caption"), MB_OK | MB_ICONWARNING);
+            ASSERT_TRUE(seen.has_value());
+            EXPECT_EQ(seen->text, c.shown);
+            EXPECT_EQ(seen->details, c.shown == c.text ? QString() : c.text);
+            EXPECT_LE(seen->height, seen->screenHeight);
+        }
     }
 }
 

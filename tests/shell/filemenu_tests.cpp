@@ -91,6 +91,37 @@ TEST_F(FileMenu, ImportAddsEveryEntryAsItIsToTheListAndTheFile)
     EXPECT_TRUE(m_form->OpenDialog1.fileName.isEmpty());
 }
 
+// A word list whose lines are refused, one of them 200 KB long: the report
+// quotes the first twenty, each shortened, and counts the rest.
+TEST_F(FileMenu, ImportReportQuotesAFewShortenedRefusalsAndCountsTheRest)
+{
+    writeDictionary("a.OVD", {"apple"});
+    std::string words = "pear\n" + std::string(200 * 1024, 'x') + "\n";
+    for (int i = 1; i <= 24; ++i)
+        words += "na\xC2\xADive" + std::to_string(i) + "\n";
+    writeFile(file("words.txt"), words);
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    m_script->answerOpen(QString::fromStdString(file("words.txt")));
+    m_form->ImportWordListClick();
+
+    EXPECT_EQ(lemmataOfFile("a.OVD"), (std::vector<std::string>{"apple", "pear"}));
+    const QStringList reports = messages();
+    ASSERT_EQ(reports.size(), 1);
+    const QStringList lines = reports[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 22) << reports[0].left(2000).toStdString();
+    EXPECT_EQ(lines.front(), QStringLiteral("Imported 1 lemmata (0 already present, 25 refused)"));
+    EXPECT_TRUE(
+        lines[1].startsWith(QStringLiteral("line 2: \"") + QString(60, QLatin1Char('x')) + QStringLiteral("...\": ")))
+        << lines[1].toStdString();
+    for (int i = 2; i <= 20; ++i)
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": A lemma cannot contain invisible characters")))
+            << lines[i].toStdString();
+    EXPECT_EQ(lines.back(), QStringLiteral("...and 5 more"));
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), 120) << line.left(200).toStdString();
+}
+
 TEST_F(FileMenu, ImportIsRefusedUntilTheDictionaryIsLoadedWhole)
 {
     writeDictionary("a.OVD", {"apple"});
