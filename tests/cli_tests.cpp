@@ -699,13 +699,13 @@ TEST_F(CliTest, ImportKeepsEveryEntryAsItIsAndNamesTheFormat)
 {
     makeDictionary("d.OVD", wordList({"Roma"}));
     writeFile(path("user.dic"), "OOoUserDict1\nlang: <none>\ntype: positive\n---\nroma\ne-mail\nMP3\n"
-                                "O'Neill//Name\nna\xC3\xAFve\nE-MAIL\n\xCE\xA9mega\n\x1B[31m\n");
+                                "O'Neill//Name\nna\xC3\xAFve\nE-MAIL\n\xCE\xA9mega\nx\x1By\n");
     const RunResult result = run({"import", "d.OVD", "user.dic", "--verbose"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "Imported 4 lemmata (2 already present, 2 refused)\n");
-    EXPECT_EQ(result.err.rfind("Format: libreoffice (utf-8)\n", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("Format: libreoffice (utf-8, from its header)\n", 0), 0u) << result.err;
     EXPECT_NE(result.err.find("line 11: \"\xCE\xA9mega\": The character"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("line 12: \"\\x1B[31m\": A lemma cannot contain control characters\n"), std::string::npos)
+    EXPECT_NE(result.err.find("line 12: \"x\\x1By\": A lemma cannot contain control characters\n"), std::string::npos)
         << result.err;
     EXPECT_EQ(run({"list", "d.OVD"}).out, "e-mail\nMP3\nna\xC3\xAFve\nO'Neill\nRoma\n");
 }
@@ -736,18 +736,19 @@ TEST_F(CliTest, ImportRefusesWhatItCannotTakeAndWritesNothing)
          "negative.dic is a negative dictionary: its words are marked as wrong; nothing imported",
          ""},
         {{"import", "d.OVD", "plain.txt", "--format", "aspell"}, 1, "plain.txt is not a aspell file", ""},
-        {{"import", "d.OVD", "plain.txt", "--format=hunspell"}, 1, "plain.txt is not a hunspell file", ""},
+        {{"import", "d.OVD", "negative.dic", "--format=hunspell"}, 1, "negative.dic is not a hunspell file", ""},
         {{"import", "d.OVD", "plain.txt", "--format", "ooo"}, 2, "unknown format 'ooo'", ""},
         {{"import", "d.OVD", "plain.txt", "--encoding", "koi8"}, 2, "unknown encoding 'koi8'", ""},
         {{"import", "d.OVD", "missing.txt"}, 1, "missing.txt: No such file or directory", ""},
         {{"import", "none.OVD", "plain.txt"}, 1, "none.OVD", ""},
         {{"import", "d.OVD", "huge.txt"},
          1,
-         "d.OVD: the result needs 600006 of 499999 characters; nothing imported",
+         "d.OVD: the result needs more than 499999 characters (stopped at line 62500 of huge.txt); nothing "
+         "imported",
          ""},
         {{"import", "d.OVD", "present.txt"},
          0,
-         "Format: lines (utf-8)",
+         "Format: lines (utf-8, by default)",
          "Imported 0 lemmata (1 already present, 0 refused)\n"},
         {{"import", "damaged.OVD", "plain.txt"}, 1, "damaged.OVD looks damaged", ""},
     };
@@ -775,7 +776,7 @@ TEST_F(CliTest, ImportReadsTheHunspellEncodingFromTheAffixFileBeside)
     writeFile(path("de.aff"), "SET ISO8859-15\n");
     const RunResult result = run({"import", "d.OVD", "de.dic"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "Format: hunspell (iso-8859-15)\n");
+    EXPECT_EQ(result.err, "Format: hunspell (iso-8859-15, from the name and content)\n");
     EXPECT_EQ(run({"list", "d.OVD"}).out, "\xE2\x82\xACuro\nna\xC3\xAFve\n");
 }
 
@@ -785,9 +786,9 @@ TEST_F(CliTest, ExportWritesTheFormatReplacingTheFileAndListsWhatItLeavesOut)
     writeFile(path("out.pws"), "old content that is longer than the new one\n");
     RunResult result = run({"export", "d.OVD", "out.pws", "--format", "aspell", "--lang", "fr"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Exported 1 lemmata (2 refused)\n");
-    EXPECT_NE(result.err.find("\"e-mail\": aspell takes only letters"), std::string::npos) << result.err;
-    EXPECT_EQ(readFile(path("out.pws")), "personal_ws-1.1 fr 1 utf-8\ncaf\xC3\xA9\n");
+    EXPECT_EQ(result.out, "Exported 2 lemmata (1 refused)\n");
+    EXPECT_NE(result.err.find("\"x/y\": \"/\" is not a letter of aspell's fr"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(path("out.pws")), "personal_ws-1.1 fr 2 utf-8\ncaf\xC3\xA9\ne-mail\n");
 
     result = run({"export", "d.OVD", "out.dic", "--format", "hunspell"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -865,6 +866,153 @@ TEST_F(CliTest, HunspellReadsAHunspellExportAndKnowsEveryLemma)
     EXPECT_EQ(output, "") << "hunspell reported these as wrong or failed";
 }
 
+// Lemmata of several shapes for the spelling tools' own lists: accents,
+// capitals, digits, inner punctuation, a blank, and what one format or
+// another refuses ("and/or", "#hashtag", "*star").
+const std::vector<std::string> kMixedLemmata = {
+    "caf\xE9", "na\xEFve", "Z\xFCrich", "\xE9tude", "e-mail",    "O'Neill", "MP3",      "2024",     "rock'n'roll",
+    "and/or",  "#hashtag", "*star",     "x.y",      "k\xF6nnen", "Gru\xDF", "\x9Cuvre", "New York", "l\x92\xE9t\xE9"};
+
+// The lemmata an export listed on stderr as refused, sorted.
+std::vector<std::string> refusedLemmata(const std::string& err)
+{
+    const std::string mark = "lexido-cli: \"";
+    std::vector<std::string> refused;
+    for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at)) {
+        at += mark.size();
+        const std::size_t end = err.find("\": ", at);
+        if (end == std::string::npos)
+            break;
+        refused.push_back(err.substr(at, end - at));
+    }
+    std::sort(refused.begin(), refused.end());
+    return refused;
+}
+
+// The lines of `text` that are not in `left`, each with its LF, then `extra`.
+std::string linesWithout(const std::string& text, const std::vector<std::string>& left, const std::string& extra)
+{
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        if (std::find(left.begin(), left.end(), line) == left.end())
+            kept += line + "\n";
+    }
+    return kept + extra + "\n";
+}
+
+std::vector<std::string> sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; start = end + 1, end = text.find('\n', start))
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Shown with Vim 9.0.1378 (Debian 12): :mkspell reads a list without an
+// "/encoding=" line in Vim's own 'encoding', Latin-1 under a C locale, and
+// keeps only the first 234 bytes of a longer word; a spell file missing or
+// made in another 'encoding' fails silently in -es mode, hence the control
+// word "Lexidoo" that must come out wrong.
+TEST_F(CliTest, VimBuildsASpellFileFromAVimExportAndAcceptsEveryExportedLemma)
+{
+    if (!toolAvailable("command -v vim"))
+        GTEST_SKIP() << "vim is not installed";
+    const std::string fits(233, 'q');
+    std::vector<std::string> lemmata = kMixedLemmata;
+    lemmata.push_back(fits + "z");  // 234 bytes
+    lemmata.push_back(fits + "zz"); // 235 bytes
+    makeDictionary("d.OVD", wordList(lemmata));
+    const RunResult exported = run({"export", "d.OVD", "words.add", "--format", "vim"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Exported 17 lemmata (3 refused)\n");
+    // Every lemma the export kept, and a control word Vim must report.
+    const std::vector<std::string> refused = refusedLemmata(exported.err);
+    EXPECT_EQ(refused, (std::vector<std::string>{"#hashtag", "and/or", fits + "zz"}));
+    writeFile(path("words.txt"), linesWithout(run({"list", "d.OVD"}).out, refused, "Lexidoo"));
+    // Each word in Vim's 'encoding'; one that cannot be converted counts as
+    // wrong too.
+    writeFile(path("check.vim"), "set spelllang=check.spl\n"
+                                 "set spell\n"
+                                 "let wrong = []\n"
+                                 "for word in readfile('words.txt')\n"
+                                 "  let here = iconv(word, 'utf-8', &encoding)\n"
+                                 "  if here == '' || spellbadword(here)[1] != ''\n"
+                                 "    call add(wrong, word)\n"
+                                 "  endif\n"
+                                 "endfor\n"
+                                 "call writefile(wrong, 'wrong.txt')\n"
+                                 "qa!\n");
+    struct Case {
+        const char* encoding;
+        std::vector<std::string> wrong; // sorted
+    };
+    const Case cases[] = {
+        {"utf-8", {"Lexidoo"}},
+        // Latin-1 has neither "œ" nor "’".
+        {"latin1", {"Lexidoo", "l\xE2\x80\x99\xC3\xA9t\xC3\xA9", "\xC5\x93uvre"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::remove(path("check.spl").c_str());
+        std::remove(path("wrong.txt").c_str());
+        int status = 0;
+        const std::string output = shell(m_dir.path(),
+                                         std::string("HOME=\"$PWD\" vim -u NONE -i NONE -N -es --cmd 'set encoding=") +
+                                             c.encoding + "' -c 'mkspell! check.spl words.add' -S check.vim",
+                                         status);
+        EXPECT_EQ(status, 0) << output;
+        ASSERT_TRUE(fileExists(path("check.spl"))) << "mkspell wrote no spell file";
+        EXPECT_EQ(sortedLines(readFile(path("wrong.txt"))), c.wrong);
+    }
+}
+
+// Shown with hunspell 1.7.1 (Debian 12): -p reads one word a line, "*" first
+// forbids the word, "/" starts a model word whose affixes it takes (an
+// unknown model drops the line), and everything else, "#" first, a leading
+// "-", digits, blanks, belongs to the word. Its check accepts no word of 100
+// characters or more with an 8-bit dictionary (of 300 bytes with a UTF-8
+// one). -l splits the text at what the dictionary does not count as word
+// characters, so "e-mail" is checked as "e" and "mail".
+TEST_F(CliTest, HunspellAcceptsEveryLemmaOfAPersonalExport)
+{
+    if (!toolAvailable("command -v hunspell"))
+        GTEST_SKIP() << "hunspell is not installed";
+    writeFile(path("latin9.aff"), "SET ISO8859-15\n");
+    writeFile(path("latin9.dic"), "1\nhouse\n");
+    const std::string fits(98, 'q');
+    struct Case {
+        std::string dictionary;
+        std::vector<std::string> lemmata;
+        std::vector<std::string> refused; // UTF-8, sorted
+    };
+    const Case cases[] = {
+        {"/usr/share/hunspell/en_US", kMixedLemmata, {"*star", "and/or"}},
+        {path("latin9"), {fits + "\xE9", fits + "\xE9\xE9"}, {fits + "\xC3\xA9\xC3\xA9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        if (!fileExists(c.dictionary + ".aff"))
+            continue;
+        makeDictionary("d.OVD", wordList(c.lemmata));
+        const RunResult exported = run({"export", "d.OVD", "personal.dic", "--format", "hunspell-personal"});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        // Every lemma the export kept, and a control word it must report.
+        const std::vector<std::string> refused = refusedLemmata(exported.err);
+        EXPECT_EQ(refused, c.refused);
+        writeFile(path("words.txt"), linesWithout(run({"list", "d.OVD"}).out, refused, "Lexidoo"));
+        int status = 0;
+        const std::string output =
+            shell(m_dir.path(),
+                  "HOME=\"$PWD\" hunspell -d " + c.dictionary + " -p ./personal.dic -i utf-8 -l words.txt", status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, "Lexidoo\n") << "hunspell reported these as wrong or failed";
+    }
+}
+
 TEST_F(CliTest, PersonalListsWrittenByAspellAndHunspellImportVerbatim)
 {
     const std::string words = "*Lexido\n*na\xC3\xAFve\n*Z\xC3\xBCrich\n*O'Neill\n#\n";
@@ -907,7 +1055,9 @@ TEST_F(CliTest, ImportRefusesASourceThatNeverEndsInsteadOfFillingTheMemory)
     const std::string before = readFile(path("d.OVD"));
     const RunResult result = run({"import", "d.OVD", "/dev/zero"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find(systemErrorText(EFBIG)), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("/dev/zero is not a word list (it holds a NUL character); nothing imported"),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(readFile(path("d.OVD")), before);
 }
 
