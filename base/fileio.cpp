@@ -545,11 +545,13 @@ IoResult InputFile::open(const std::string& path)
     if (fd < 0)
         return lastCallFailed();
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         ops.close(fd);
         return failure(EISDIR);
     }
     m_fd = fd;
+    m_regular = known && S_ISREG(st.st_mode);
     return {};
 }
 

@@ -73,12 +73,16 @@ public:
     IoResult open(const std::string& path);
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    // A regular file, which can be opened and read again from its start
+    // (a pipe or a device cannot).
+    bool isRegular() const { return m_regular; }
 
     // As readSome on this file.
     IoResult read(void* buffer, std::size_t size, std::size_t& got);
 
 private:
     int m_fd = -1;
+    bool m_regular = false;
 };
 
 // What identifies a file's content on disk: a later write by anyone changes it.

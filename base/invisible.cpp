@@ -7,7 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "base/cp1252.h"
+#include "base/textcodec.h"
 
 namespace lexido {
 namespace {

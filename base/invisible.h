@@ -8,7 +8,7 @@
 // - every control character (Unicode general category Cc): the C0 controls,
 //   DEL and the C1 controls U+0080-U+009F, among them the five Windows-1252
 //   bytes without a character of their own (0x81, 0x8D, 0x8F, 0x90, 0x9D),
-//   which base/cp1252.h reads as the C1 controls of the same number;
+//   which base/textcodec.h reads as the C1 controls of the same number;
 // - every format character (category Cf): the soft hyphen U+00AD, the
 //   zero-width space, joiners and direction marks U+200B-U+200F, the word
 //   joiner U+2060, the byte order mark U+FEFF and the like;

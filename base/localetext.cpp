@@ -12,7 +12,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 
-#include "base/cp1252.h"
+#include "base/textcodec.h"
 
 namespace lexido {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <cstdlib>
 
-#include "base/cp1252.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 #include "bench/benchdata.h"
 #include "editor/lexidoedit.h"
 

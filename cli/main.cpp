@@ -26,13 +26,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/cp1252.h"
 #include "base/fileio.h"
 #include "base/folderlock.h"
 #include "base/invisible.h"
 #include "base/lines.h"
 #include "base/localetext.h"
 #include "base/messages.h"
+#include "base/textcodec.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
 #include "operations/history.h"
@@ -336,31 +336,27 @@ void appendVisible(std::string& out, std::string_view lemma)
 // Lines of Windows-1252 text written to standard output in UTF-8, gathered in
 // a buffer the caller lends and written whenever it is full. With a terminal
 // as the output, the control bytes a dictionary may hold (from pack or older
-// versions: 0x01-0x1F, 0x7F) are written as \xHH, so that a stored escape
-// sequence cannot reach it; a pipe or a file gets the lemmata unchanged.
+// versions: 0x01-0x1F, 0x7F, and the five C1 controls of the undefined bytes) are written as \xHH, so that a stored
+// escape sequence cannot reach it; a pipe or a file gets the lemmata unchanged.
 class Utf8LineWriter {
 public:
     Utf8LineWriter(char* buffer, std::size_t capacity, bool terminal)
         : m_terminal(terminal), m_buffer(buffer), m_capacity(capacity)
     {
+        const std::array<Utf8Sequence, 256>& utf8 = cp1252Utf8Table();
         for (int b = 0; b < 256; ++b) {
             Sequence& s = m_sequence[static_cast<std::size_t>(b)];
-            const char32_t cp = cp1252ToCodePoint(static_cast<unsigned char>(b));
-            if (terminal && ((b >= 0x01 && b <= 0x1F) || b == 0x7F)) {
+            // The five bytes without a character stand for C1 controls, which
+            // a terminal may act on as well.
+            const bool control =
+                (b >= 0x01 && b <= 0x1F) || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+            if (terminal && control) {
                 std::snprintf(s.bytes, sizeof s.bytes, "\\x%02X", static_cast<unsigned>(b));
                 s.length = 4;
-            } else if (cp < 0x80) {
-                s.bytes[0] = static_cast<char>(cp);
-                s.length = 1;
-            } else if (cp < 0x800) {
-                s.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-                s.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-                s.length = 2;
             } else {
-                s.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-                s.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                s.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-                s.length = 3;
+                const Utf8Sequence& sequence = utf8[static_cast<std::size_t>(b)];
+                std::memcpy(s.bytes, sequence.bytes, sequence.length);
+                s.length = sequence.length;
             }
             m_plain[static_cast<std::size_t>(b)] = s.length == 1 && s.bytes[0] == static_cast<char>(b);
         }
@@ -746,10 +742,9 @@ std::string share(std::size_t used, std::size_t limit)
 
 std::size_t distinctByteValues(std::string_view text)
 {
-    std::array<bool, 256> seen{};
-    for (const char c : text)
-        seen[static_cast<unsigned char>(c)] = true;
-    return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), true));
+    TextFit fit;
+    fit.addText(text);
+    return fit.distinctBytes();
 }
 
 int runCheck(const Invocation& in)
@@ -866,8 +861,7 @@ int runHistory(const Invocation& in)
 const Command* findCommand(std::string_view name);
 int usageError(std::string_view problem, const Command* command);
 
-constexpr std::string_view kFormatNames = "lines, libreoffice, hunspell, aspell, word, firefox, vim";
-constexpr std::string_view kEncodingNames = "utf-8, cp1252, iso-8859-1, iso-8859-15";
+constexpr std::string_view kEncodingNames = "utf-8, cp1252, iso-8859-1, iso-8859-15, koi8-r, utf-16le, ...";
 
 // Reads --format and --encoding; false after a usage error.
 bool wordListOptions(const Invocation& in, std::string_view command, std::optional<WordListFormat>& format,
@@ -877,12 +871,12 @@ bool wordListOptions(const Invocation& in, std::string_view command, std::option
         format = parseWordListFormat(*name);
         if (!format) {
             status =
-                usageError("unknown format '" + *name + "'; known: " + std::string(kFormatNames), findCommand(command));
+                usageError("unknown format '" + *name + "'; known: " + wordListFormatNames(), findCommand(command));
             return false;
         }
     }
     if (const std::optional<std::string> name = in.value(kEncoding)) {
-        encoding = parseTextEncoding(*name);
+        encoding = TextEncoding::named(*name);
         if (!encoding) {
             status = usageError("unknown encoding '" + *name + "'; known: " + std::string(kEncodingNames),
                                 findCommand(command));
@@ -890,6 +884,14 @@ bool wordListOptions(const Invocation& in, std::string_view command, std::option
         }
     }
     return true;
+}
+
+void printRefusal(const ImportRefusal& refusal)
+{
+    std::string line = "line " + std::to_string(refusal.line) + ": \"";
+    appendVisible(line, refusal.entry);
+    line += "\": " + refusal.reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int runImport(const Invocation& in)
@@ -900,59 +902,60 @@ int runImport(const Invocation& in)
     int status = kExitOk;
     if (!wordListOptions(in, "import", options.format, options.encoding, status))
         return status;
-
-    const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
-    if (!lock)
-        return kExitFailure;
-    Dictionary dictionary;
-    applyToCurrentContent(dictionary);
-    if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
-        return kExitFailure;
-
-    std::string bytes;
-    // A word list of any tool is far smaller; a device that never ends is
-    // refused instead of filling the memory.
-    constexpr std::size_t kLargestWordList = 256u << 20;
-    if (const IoResult read = readWholeFile(sourcePath, bytes, kLargestWordList); !read)
-        return failFile(sourcePath, read.error);
     // A Hunspell list takes its encoding from the .aff beside it.
-    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff))
+    constexpr std::size_t kLargestAffixFile = 64u << 20;
+    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff, kLargestAffixFile))
         options.hunspellAff = std::move(aff);
 
-    const WordListRead read = readWordList(bytes, options);
-    const std::string formatName(wordListFormatName(read.format));
-    switch (read.status) {
-    case WordListRead::Status::Ok:
-    case WordListRead::Status::Negative:
-        break;
-    case WordListRead::Status::NotThisFormat:
-        return fail(sourcePath + " is not a " + formatName + " file");
-    case WordListRead::Status::UnknownEncoding:
-        return fail(sourcePath + ": the encoding " + read.encoding + " is not one of " + std::string(kEncodingNames));
-    }
-    const std::string shown = "Format: " + formatName + " (" + read.encoding + ")\n";
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    if (read.status == WordListRead::Status::Negative)
-        return fail(sourcePath + " is a negative dictionary: its words are marked as wrong; nothing imported");
-
-    const ImportPlan plan = planImport(dictionary.lemmata(), read.entries);
+    // SOURCE is read and planned before the folder's lock is taken, so that
+    // a slow source (a pipe) keeps no other writer waiting; the plan is
+    // checked again against the dictionary as it is under the lock.
+    Dictionary planned;
+    if (!loadDictionary(planned, dictPath))
+        return kExitFailure;
+    ImportReporting reporting;
+    reporting.decided = [](const WordListRead& read) {
+        const std::string line = describeWordListRead(read) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    };
     if (in.flag(kVerbose)) {
-        std::string lines;
-        for (const ImportRefusal& refusal : plan.refused) {
-            lines += "line " + std::to_string(refusal.line) + ": \"";
-            appendVisible(lines, refusal.entry);
-            lines += "\": " + refusal.reason + "\n";
-        }
-        std::fwrite(lines.data(), 1, lines.size(), stderr);
+        reporting.refused = printRefusal;
+        reporting.same = [](std::size_t line, const std::string& entry, const std::string& lemma) {
+            std::string text = "line " + std::to_string(line) + ": \"";
+            appendVisible(text, entry);
+            text += "\": same as the lemma ";
+            appendVisible(text, lemma);
+            text += "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        };
     }
+    WordListImport import = planWordListImport(sourcePath, planned.lemmata(), options, reporting);
+    if (import.error)
+        return failFile(sourcePath, import.error);
+    if (!import.read)
+        return fail(describeWordListRefusal(import.read, sourcePath));
+    if (import.stoppedAtLine > 0)
+        return fail(dictPath + ": the result " + describeImportStop(import, sourcePath));
+
+    ImportPlan& plan = import.plan;
     if (!plan.added.empty()) {
-        const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
-        if (fit.status != PackStatus::Ok)
-            return fail(dictPath + ": the result " + describeImportFit(fit) + "; nothing imported");
-        if (const EditResult added = dictionary.addAll(plan.added); !added)
-            return fail(dictPath + ": " + describeEditFailure(added) + "; nothing imported");
-        if (const SaveResult saved = dictionary.save(); !saved)
-            return fail(describeSaveFailure(saved, dictPath));
+        const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
+        if (!lock)
+            return kExitFailure;
+        Dictionary dictionary;
+        applyToCurrentContent(dictionary);
+        if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
+            return kExitFailure;
+        replanImport(plan, dictionary.lemmata());
+        if (!plan.added.empty()) {
+            const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
+            if (fit.status != PackStatus::Ok)
+                return fail(dictPath + ": the result " + describeImportFit(fit) + "; nothing imported");
+            if (const EditResult added = dictionary.addAll(plan.added); !added)
+                return fail(dictPath + ": " + describeEditFailure(added) + "; nothing imported");
+            if (const SaveResult saved = dictionary.save(); !saved)
+                return fail(describeSaveFailure(saved, dictPath));
+        }
     }
     printOut(importOutcomeText(plan) + "\n");
     return kExitOk;
@@ -968,13 +971,15 @@ int runExport(const Invocation& in)
     if (!wordListOptions(in, "export", format, encoding, status))
         return status;
     if (!format)
-        return usageError("export needs --format F (" + std::string(kFormatNames) + ")", findCommand("export"));
-    if (encoding && *encoding != TextEncoding::Utf8 && *format != WordListFormat::Lines)
-        return usageError("--encoding " + std::string(textEncodingName(*encoding)) + " applies to --format lines only",
+        return usageError("export needs --format F (" + wordListFormatNames() + ")", findCommand("export"));
+    if (encoding && !(*encoding == TextEncoding::utf8()) && *format != WordListFormat::Lines)
+        return usageError("--encoding " + encoding->name() + " applies to --format lines only", findCommand("export"));
+    if (encoding && !encoding->bytePerLine())
+        return usageError("--encoding " + encoding->name() + " is not one a list of lines is written in",
                           findCommand("export"));
     WordListWriteOptions options;
     options.format = *format;
-    options.encoding = encoding.value_or(TextEncoding::Utf8);
+    options.encoding = encoding.value_or(TextEncoding::utf8());
     if (const std::optional<std::string> lang = in.value(kLang)) {
         const bool plain =
             !lang->empty() && std::all_of(lang->begin(), lang->end(), [](char c) { return c > ' ' && c < 0x7F; });
@@ -989,6 +994,12 @@ int runExport(const Invocation& in)
     const ExportResult exported = exportWordList(dictionary.lemmata(), dictPath, outPath, options);
     if (!exported)
         return fail(describeExportFailure(exported, outPath, dictPath));
+    if (*format == WordListFormat::Aspell) {
+        const std::string rules = "Aspell's rules for " +
+                                  (options.language.empty() ? std::string("en") : options.language) + ": " +
+                                  exported.written.rules + "\n";
+        std::fwrite(rules.data(), 1, rules.size(), stderr);
+    }
     for (const ExportRefusal& refusal : exported.written.refused) {
         std::string line = "\"";
         appendVisible(line, refusal.lemma);
@@ -1157,32 +1168,56 @@ const std::array<Command, 14> kCommands = {{
      "Windows-1252. Prints \"Imported N lemmata (M already present, K refused)\".\n"
      "\n"
      "An entry equal to a lemma already present or to an earlier entry (case\n"
-     "ignored) is skipped; one with a character Windows-1252 cannot hold, a control\n"
-     "character or more than 255 characters is refused, and so is a word the list\n"
-     "marks as wrong; empty lines are skipped. A LibreOffice dictionary of type\n"
-     "negative is refused whole. DICT_FILE is written once, whole, and only when\n"
-     "something was added; when the result would not fit (499,999 characters, 254\n"
-     "byte values) nothing is written and the figures are shown.\n"
+     "ignored) is skipped; one that does not decode, one with a character\n"
+     "Windows-1252 cannot hold, a control or invisible character (soft hyphen,\n"
+     "zero-width space, a no-break space at either end) or more than 255\n"
+     "characters is refused, and so is a word the list marks as wrong; empty lines\n"
+     "are skipped. A list of words marked wrong (a negative LibreOffice dictionary,\n"
+     "a Word exclusion list) and a file that is not text are refused whole.\n"
+     "SOURCE is read before the folder's lock is taken; DICT_FILE is written once,\n"
+     "whole, and only when something was added. Reading stops as soon as the\n"
+     "result could not fit (499,999 characters, 254 byte values): then nothing is\n"
+     "written and the figures are shown.\n"
      "\n"
-     "Formats (the one used is shown on stderr as \"Format: NAME (ENCODING)\"):\n"
-     "  lines        one entry a line; UTF-8, UTF-8 or UTF-16 with a byte order\n"
-     "               mark, else Windows-1252\n"
-     "  libreoffice  a LibreOffice user dictionary (.dic, \"OOoUserDict1\")\n"
-     "  hunspell     a Hunspell .dic: count line, \"word/FLAGS\"; the encoding comes\n"
-     "               from the SET line of the .aff of the same name beside it\n"
-     "  aspell       an Aspell personal list (\"personal_ws-1.1 LANG COUNT ENC\")\n"
-     "  word         a Microsoft Word custom dictionary (UTF-16 LE)\n"
-     "  firefox      Firefox's persdict.dat\n"
-     "  vim          a Vim spell word list (\"#\" comments, \"/...\" flags); words\n"
-     "               marked \"/!\" or \"/?\" are refused as marked wrong\n"
-     "Without --format the format is recognised from the first line: LibreOffice's\n"
-     "and Aspell's headers, Hunspell's count; anything else is read as lines.\n"
+     "Formats (the one used is shown on stderr, \"Format: vim (utf-8, from the name)\"):\n"
+     "  lines              one entry a line\n"
+     "  libreoffice        a LibreOffice user dictionary (\"OOoUserDict1\"): \"#\" lines\n"
+     "                     are skipped, \"=\" and \"[...]\" (hyphenation) go, and what\n"
+     "                     follows \"==\" (a replacement) too\n"
+     "  hunspell           a Hunspell dictionary: count line, \"word/FLAGS\" and fields\n"
+     "                     after a tab or a morphological field (\"po:noun\")\n"
+     "  hunspell-personal  what hunspell -p keeps: \"*word\" is refused as marked\n"
+     "                     wrong, \"word/Model\" gives the word\n"
+     "  aspell             an Aspell personal list (\"personal_ws-1.1 LANG COUNT ENC\")\n"
+     "  word               a Word custom dictionary (UTF-16 LE); an exclusion list\n"
+     "                     (.exc, ExcludeDictionary*) is refused as marked wrong\n"
+     "  firefox            Firefox's persdict.dat (UTF-8)\n"
+     "  vim                a Vim spell word list: \"#\" comments, the first \"/\" starts\n"
+     "                     the flags; \"/!\" is refused as marked wrong, \"/?\" (rare)\n"
+     "                     is a good word\n"
+     "Without --format: the content's headers (OOoUserDict1, personal_ws-,\n"
+     "a UTF-16 byte order mark), then the name: .dic with a count line or an .aff\n"
+     "beside is hunspell, without a count line but with *word or word/Model lines\n"
+     "hunspell-personal, .add vim, .pws aspell, persdict.dat firefox, .exc an\n"
+     "exclusion list; anything else is lines. A name the content contradicts is\n"
+     "refused: cannot tell the format; use --format.\n"
+     "\n"
+     "Encoding: a byte order mark; the one the format fixes (firefox, libreoffice,\n"
+     "vim: UTF-8; word: UTF-16); the one the file declares (aspell's header,\n"
+     "hunspell's SET in the .aff beside, vim's /encoding=) or, for an aspell list\n"
+     "without one, its language's; --encoding; else UTF-8 unless the file holds no\n"
+     "multi-byte UTF-8 at all (then Windows-1252). A line that does not decode is\n"
+     "refused alone; a declared encoding the bytes contradict refuses the file\n"
+     "unless --encoding says which.\n"
      "\n"
      "  --format F       read SOURCE as this format; exits with 1 when its content\n"
      "                   says otherwise\n"
-     "  --encoding E     utf-8, cp1252, iso-8859-1 or iso-8859-15, for a file that\n"
-     "                   does not tell its encoding\n"
-     "  --verbose        list each refused entry on stderr: line L: \"ENTRY\": REASON\n"
+     "  --encoding E     utf-8, cp1252, iso-8859-1, iso-8859-15, koi8-r, utf-16le...\n"
+     "                   for a file that does not tell its encoding\n"
+     "  --verbose        list each refused entry on stderr as it is met:\n"
+     "                   line L: \"ENTRY\": REASON, and each entry skipped as equal\n"
+     "                   to a lemma spelt otherwise: line L: \"ENTRY\": same as the\n"
+     "                   lemma LEMMA\n"
      "  --wait SECONDS   wait at most this long (default 10) while another Lexido\n"
      "                   program writes in the same folder; then nothing is written\n"
      "  --force          rewrite DICT_FILE even when it looks damaged (see check)\n"
@@ -1196,22 +1231,30 @@ const std::array<Command, 14> kCommands = {{
      "replaced whole (through a temporary file); OUT_FILE being DICT_FILE itself is\n"
      "refused.\n"
      "\n"
-     "  lines        one lemma a line, UTF-8 (or --encoding cp1252, iso-8859-1,\n"
-     "               iso-8859-15)\n"
-     "  libreoffice  a LibreOffice user dictionary, \"lang: L\" (default <none>),\n"
-     "               type positive\n"
-     "  hunspell     a Hunspell .dic: the count line, then the lemmata, \"/\" as \"\\/\"\n"
-     "  aspell       an Aspell personal list: \"personal_ws-1.1 L COUNT utf-8\"\n"
-     "               (L defaults to en)\n"
-     "  word         a Microsoft Word custom dictionary: UTF-16 LE with BOM, CR LF\n"
-     "  firefox      Firefox's persdict.dat, UTF-8\n"
-     "  vim          a Vim spell word list, UTF-8, \"/\" as \"\\/\"\n"
+     "  lines              one lemma a line, UTF-8 (or --encoding cp1252,\n"
+     "                     iso-8859-1, iso-8859-15...)\n"
+     "  libreoffice        a LibreOffice user dictionary, \"lang: L\" (default\n"
+     "                     <none>), type positive\n"
+     "  hunspell           a Hunspell dictionary: the count line, then the lemmata,\n"
+     "                     \"/\" as \"\\/\"\n"
+     "  hunspell-personal  a personal dictionary for hunspell -p\n"
+     "  aspell             an Aspell personal list: \"personal_ws-1.1 L COUNT utf-8\"\n"
+     "                     (L defaults to en)\n"
+     "  word               a Word custom dictionary: UTF-16 LE with BOM, CR LF\n"
+     "  firefox            Firefox's persdict.dat, UTF-8\n"
+     "  vim                a Vim spell word list, UTF-8\n"
      "\n"
-     "A lemma that the format's syntax would change (a leading \"#\" for vim, a first\n"
-     "line that reads as a header, \"//\" for libreoffice), an empty lemma, one with\n"
-     "a control character or a blank at an end, and for aspell anything but letters\n"
-     "with apostrophes between them (Aspell rejects a whole list for one such word)\n"
-     "is left out and listed on stderr.\n",
+     "A lemma that the format's tools would read otherwise or reject is left out and\n"
+     "listed on stderr: an empty lemma, one with a control or invisible character\n"
+     "or a blank at an end; for vim a leading \"#\" or any \"/\"; for\n"
+     "hunspell-personal a leading \"*\" or any \"/\"; for libreoffice a leading \"#\",\n"
+     "\"=\", \"[\", \"]\" or \"//\"; for lines a first lemma that reads as a header; for\n"
+     "aspell whatever aspell for language L would not take (a whole list is\n"
+     "rejected for one such word): characters that are not letters of the\n"
+     "language's character set, and the language's special characters (\"'\", \"-\")\n"
+     "where it does not allow them. Aspell's rules come from its data files when\n"
+     "it is installed, else built-in rules for en, de, fr and it; which were used\n"
+     "is shown on stderr. A language aspell does not know is refused.\n",
      2, 2, kExportOptions, runExport},
     {"history", "DICT_FILE [--clear] [--wait SECONDS]", "list or clear the kept versions of a dictionary",
      "Lists the versions of DICT_FILE that Lexido and lexido-cli kept before they\n"

@@ -47,12 +47,10 @@ void countBytes(std::string_view text, SymbolCounts& counts)
 
 PackStatus checkCounts(const SymbolCounts& counts, std::size_t length)
 {
-    if (length > kMaxTextLength)
-        return PackStatus::TooLong;
-    int distinct = 0;
+    std::size_t distinct = 0;
     for (int v = 1; v < 256; ++v)
         distinct += counts[static_cast<std::size_t>(v)] > 0;
-    return static_cast<std::size_t>(distinct) > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
+    return fitStatus(length, distinct);
 }
 
 // The code of every byte value of a text whose byte values (the NUL
@@ -902,6 +900,40 @@ bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capac
 {
     details = {};
     return unpackFile(fileName, buffer, capacity, &details);
+}
+
+// ---- Fit ----
+
+PackStatus fitStatus(std::size_t length, std::size_t distinctBytes)
+{
+    if (length > kMaxTextLength)
+        return PackStatus::TooLong;
+    return distinctBytes > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
+}
+
+void TextFit::change(std::string_view line, int sign)
+{
+    const auto step = static_cast<std::size_t>(sign);
+    for (const char c : line)
+        m_counts[static_cast<unsigned char>(c)] += step;
+    m_counts['\r'] += step;
+    m_counts['\n'] += step;
+    m_length += step * (line.size() + 2);
+}
+
+void TextFit::addText(std::string_view text)
+{
+    for (const char c : text)
+        ++m_counts[static_cast<unsigned char>(c)];
+    m_length += text.size();
+}
+
+std::size_t TextFit::distinctBytes() const
+{
+    std::size_t distinct = 0;
+    for (std::size_t v = 1; v < m_counts.size(); ++v)
+        distinct += m_counts[v] > 0;
+    return distinct;
 }
 
 } // namespace lexido

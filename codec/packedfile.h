@@ -13,6 +13,7 @@
 //
 // docs/ovd-format.md describes the format and the reader's checks in full.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,31 @@ struct PackResult {
 
 // Whether a text (up to its first NUL) can be stored and loaded again.
 PackStatus checkPackable(std::string_view text);
+
+// Whether a text of this length and this many distinct byte values (the NUL
+// not counted) can be stored: the one rule behind every fit check.
+PackStatus fitStatus(std::size_t length, std::size_t distinctBytes);
+
+// Counts what a would-be dictionary text needs as lines are added to it or
+// taken out (each with its CR LF): its length and its distinct byte values.
+// The writer, the document, import and lexido-cli ask it whether a text fits.
+class TextFit {
+public:
+    void addLine(std::string_view line) { change(line, 1); }
+    void removeLine(std::string_view line) { change(line, -1); }
+    // Bytes as they stand, line breaks included.
+    void addText(std::string_view text);
+
+    std::size_t length() const { return m_length; }
+    std::size_t distinctBytes() const;
+    PackStatus status() const { return fitStatus(m_length, distinctBytes()); }
+
+private:
+    void change(std::string_view line, int sign);
+
+    std::array<std::size_t, 256> m_counts{};
+    std::size_t m_length = 0;
+};
 
 // Encodes the text (up to its first NUL) into the file format, appending to
 // `out`. The text must be packable (checkPackable gives Ok).

@@ -6,8 +6,8 @@
 #include <climits>
 #include <stdexcept>
 
-#include "base/cp1252.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 
 namespace lexido {
 

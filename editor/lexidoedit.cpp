@@ -19,7 +19,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/cp1252.h"
+#include "base/textcodec.h"
 #include "editor/lemmalistmodel.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
-#include "base/cp1252.h"
+#include "base/textcodec.h"
 
 namespace lexido {
 

@@ -7,10 +7,10 @@
 #include <new>
 
 #include "base/contenthash.h"
-#include "base/cp1252.h"
 #include "base/invisible.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 #include "operations/history.h"
 
 namespace lexido {
@@ -579,26 +579,13 @@ MergeResult Dictionary::merge(std::string_view text, const MergeOptions& options
 
 PackStatus Dictionary::fitsAfter(std::size_t removedIndex, std::string_view added) const
 {
-    std::size_t length = m_lemmata.textLength() + added.size() + 2;
-    std::array<std::size_t, 256> counts{};
+    TextFit fit;
     for (std::size_t i = 0; i < m_lemmata.count(); ++i)
-        for (const char c : m_lemmata.get(i))
-            ++counts[static_cast<unsigned char>(c)];
-    if (removedIndex < m_lemmata.count()) {
-        const std::string_view removed = m_lemmata.get(removedIndex);
-        length -= removed.size() + 2;
-        for (const char c : removed)
-            --counts[static_cast<unsigned char>(c)];
-    }
-    for (const char c : added)
-        ++counts[static_cast<unsigned char>(c)];
-    counts['\r'] = counts['\n'] = 1;
-    if (length > kMaxTextLength)
-        return PackStatus::TooLong;
-    std::size_t distinct = 0;
-    for (std::size_t v = 1; v < counts.size(); ++v)
-        distinct += counts[v] > 0;
-    return distinct > kMaxDistinctBytes ? PackStatus::TooManySymbols : PackStatus::Ok;
+        fit.addLine(m_lemmata.get(i));
+    if (removedIndex < m_lemmata.count())
+        fit.removeLine(m_lemmata.get(removedIndex));
+    fit.addLine(added);
+    return fit.status();
 }
 
 EditResult Dictionary::insert(std::string_view lemma)

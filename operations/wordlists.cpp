@@ -2,41 +2,53 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <unordered_set>
 
-#include "base/cp1252.h"
+#include "base/fileio.h"
+#include "base/invisible.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
+#include "operations/aspellrules.h"
 #include "operations/dictionary.h"
 
 namespace lexido {
 
 namespace {
 
-constexpr std::array<std::pair<WordListFormat, std::string_view>, 7> kFormatNames = {{
+constexpr std::array<std::pair<WordListFormat, std::string_view>, 8> kFormatNames = {{
     {WordListFormat::Lines, "lines"},
     {WordListFormat::LibreOffice, "libreoffice"},
     {WordListFormat::Hunspell, "hunspell"},
+    {WordListFormat::HunspellPersonal, "hunspell-personal"},
     {WordListFormat::Aspell, "aspell"},
     {WordListFormat::Word, "word"},
     {WordListFormat::Firefox, "firefox"},
     {WordListFormat::Vim, "vim"},
 }};
 
-constexpr std::array<std::pair<TextEncoding, std::string_view>, 4> kEncodingNames = {{
-    {TextEncoding::Utf8, "utf-8"},
-    {TextEncoding::Cp1252, "cp1252"},
-    {TextEncoding::Latin1, "iso-8859-1"},
-    {TextEncoding::Latin9, "iso-8859-15"},
-}};
-
 constexpr std::string_view kLibreOfficeMark = "OOoUserDict1";
+constexpr std::string_view kLibreOfficeFamily = "OOoUserDict";
+constexpr std::string_view kLibreOfficeBinary = "WBSWG";
 constexpr std::string_view kAspellMark = "personal_ws-";
+constexpr std::string_view kAspellReplacementMark = "personal_repl-";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr std::string_view kUtf32LeBom = std::string_view("\xFF\xFE\0\0", 4);
+constexpr std::string_view kUtf32BeBom = std::string_view("\0\0\xFE\xFF", 4);
+
+// How much of a file decides its format and whether it is text at all.
+constexpr std::size_t kHeadSize = 64 * 1024;
+// A line longer than this is no entry of a word list.
+constexpr std::size_t kLongestLine = 1024 * 1024;
+// So many control characters may be strays in a short list of words.
+constexpr std::size_t kStrayControls = 2;
+// How much of an entry a refusal quotes.
+constexpr std::size_t kQuotedCharacters = 60;
 
 bool startsWith(std::string_view text, std::string_view prefix)
 {
@@ -71,249 +83,669 @@ bool isDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The lines of a text, cut at CR LF, lone CR and lone LF; a NUL is kept as a
-// character (the entry holding it is refused later, never the rest lost).
-std::vector<std::string_view> cutLines(std::string_view text)
+// Calls fn(line) for each line of a text cut at CR LF, lone CR and lone LF.
+template <typename Fn>
+void eachLine(std::string_view text, Fn&& fn)
 {
-    std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        lines.push_back(text.substr(start, i - start));
+        if (!fn(text.substr(start, i - start)))
+            return;
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
+        fn(text.substr(start));
 }
 
-bool isValidUtf8(std::string_view text)
+std::string_view firstLine(std::string_view text)
 {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0)
-            return false;
-    }
-    return true;
+    std::string_view first;
+    eachLine(text, [&](std::string_view line) {
+        first = line;
+        return false;
+    });
+    return first;
 }
 
-void appendUtf8(std::string& out, UChar32 c)
+// The fields of a line, split at blanks.
+std::vector<std::string_view> fieldsOf(std::string_view line)
 {
-    char buffer[4];
-    int32_t n = 0;
-    UBool error = false;
-    U8_APPEND(buffer, n, 4, c, error);
-    if (!error)
-        out.append(buffer, static_cast<std::size_t>(n));
-}
-
-std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
-{
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        units.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    std::vector<std::string_view> fields;
+    while (!(line = trimBlanks(line)).empty()) {
+        std::size_t end = 0;
+        while (end < line.size() && !isBlank(line[end]))
+            ++end;
+        fields.push_back(line.substr(0, end));
+        line.remove_prefix(end);
     }
-    std::string out;
-    out.reserve(units.size());
-    const int32_t length = static_cast<int32_t>(units.size());
-    int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U16_NEXT(units.data(), i, length, c);
-        // An unpaired surrogate is no character: it becomes U+FFFD, which the
-        // import then refuses as one Windows-1252 cannot hold.
-        if (U16_IS_SURROGATE(c))
-            c = 0xFFFD;
-        appendUtf8(out, c);
-    }
-    return out;
-}
-
-// The Latin-9 characters that differ from Latin-1.
-char32_t latin9CodePoint(unsigned char byte)
-{
-    switch (byte) {
-    case 0xA4:
-        return 0x20AC;
-    case 0xA6:
-        return 0x0160;
-    case 0xA8:
-        return 0x0161;
-    case 0xB4:
-        return 0x017D;
-    case 0xB8:
-        return 0x017E;
-    case 0xBC:
-        return 0x0152;
-    case 0xBD:
-        return 0x0153;
-    case 0xBE:
-        return 0x0178;
-    default:
-        return byte;
-    }
-}
-
-std::string decode(std::string_view bytes, TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::Utf8:
-        return std::string(bytes);
-    case TextEncoding::Cp1252:
-        return cp1252ToUtf8(bytes);
-    case TextEncoding::Latin1:
-    case TextEncoding::Latin9: {
-        std::string out;
-        out.reserve(bytes.size());
-        for (const char c : bytes) {
-            const auto byte = static_cast<unsigned char>(c);
-            appendUtf8(out, static_cast<UChar32>(encoding == TextEncoding::Latin1 ? byte : latin9CodePoint(byte)));
-        }
-        return out;
-    }
-    }
-    return std::string(bytes);
-}
-
-// The encoding a file names ("UTF-8", "ISO8859-1", "iso-8859-15"...), or
-// nothing for one not read here.
-std::optional<TextEncoding> namedEncoding(std::string_view name)
-{
-    std::string key;
-    for (const char c : lowerAscii(name))
-        if (c != '-' && c != '_')
-            key.push_back(c);
-    if (key == "utf8")
-        return TextEncoding::Utf8;
-    if (key == "cp1252" || key == "windows1252" || key == "microsoftcp1252")
-        return TextEncoding::Cp1252;
-    if (key == "iso88591" || key == "latin1")
-        return TextEncoding::Latin1;
-    if (key == "iso885915" || key == "latin9")
-        return TextEncoding::Latin9;
-    return std::nullopt;
+    return fields;
 }
 
 // The encoding of the .aff's SET line, "" when it has none.
 std::string affEncoding(std::string_view aff)
 {
-    for (std::string_view line : cutLines(aff)) {
+    std::string found;
+    eachLine(aff, [&](std::string_view line) {
         line = trimBlanks(line);
-        if (startsWith(line, "SET") && line.size() > 3 && isBlank(line[3]))
-            return std::string(trimBlanks(line.substr(4)));
+        if (startsWith(line, "SET") && line.size() > 3 && isBlank(line[3])) {
+            found = std::string(trimBlanks(line.substr(4)));
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// Vim's "/encoding=NAME" line, "" when the list has none.
+std::string vimEncoding(std::string_view head)
+{
+    std::string found;
+    eachLine(head, [&](std::string_view line) {
+        line = trimBlanks(line);
+        if (startsWith(line, "/encoding=")) {
+            found = std::string(trimBlanks(line.substr(10)));
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+// A byte order mark at the start of the bytes, and the encoding it names.
+struct ByteOrderMark {
+    std::size_t size = 0;
+    std::optional<TextEncoding> encoding;
+    std::string shown;
+};
+
+ByteOrderMark byteOrderMark(std::string_view bytes)
+{
+    if (startsWith(bytes, kUtf8Bom))
+        return {kUtf8Bom.size(), TextEncoding::utf8(), "utf-8 with BOM"};
+    if (startsWith(bytes, kUtf32LeBom))
+        return {4, TextEncoding::utf32le(), "utf-32le"};
+    if (startsWith(bytes, kUtf32BeBom))
+        return {4, TextEncoding::utf32be(), "utf-32be"};
+    if (startsWith(bytes, kUtf16LeBom))
+        return {2, TextEncoding::utf16le(), "utf-16le"};
+    if (startsWith(bytes, kUtf16BeBom))
+        return {2, TextEncoding::utf16be(), "utf-16be"};
+    return {};
+}
+
+// The head of a file as text: after the byte order mark, wide encodings
+// decoded (leniently: this only looks for headers and syntax).
+std::string headText(std::string_view head, const ByteOrderMark& bom)
+{
+    const std::string_view rest = head.substr(bom.size);
+    if (!bom.encoding || bom.encoding->bytePerLine())
+        return std::string(rest);
+    std::string text;
+    WideDecoder decoder(bom.encoding->kind());
+    decoder.feed(rest, text);
+    return text;
+}
+
+// The file name's extension, lower case, with its dot: ".dic".
+std::string extensionOf(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string() : lowerAscii(name.substr(dot));
+}
+
+std::string baseNameOf(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+// Word's lists of words it must flag: "*.exc", "ExcludeDictionary*.lex".
+bool isWordExclusionName(std::string_view name)
+{
+    return extensionOf(name) == ".exc" || startsWith(lowerAscii(baseNameOf(name)), "excludedictionary");
+}
+
+// A hunspell dictionary begins with the count of its words.
+bool hasCountLine(std::string_view text)
+{
+    bool count = false;
+    eachLine(text, [&](std::string_view line) {
+        line = trimBlanks(line);
+        if (line.empty())
+            return true;
+        count = isDigits(line);
+        return false;
+    });
+    return count;
+}
+
+struct Recognition {
+    WordListRead::Status status = WordListRead::Status::Ok;
+    WordListFormat format = WordListFormat::Lines;
+    std::string reason;
+    std::string detail;
+};
+
+// The format from the content's own headers, when it has one.
+std::optional<Recognition> recogniseHeader(std::string_view raw, std::string_view text, const ByteOrderMark& bom)
+{
+    const std::string_view first = trimBlanks(firstLine(text));
+    if (startsWith(raw, kLibreOfficeBinary))
+        return Recognition{WordListRead::Status::UnreadVersion, WordListFormat::LibreOffice, "from its header",
+                           "an old binary LibreOffice dictionary"};
+    if (first == kLibreOfficeMark)
+        return Recognition{WordListRead::Status::Ok, WordListFormat::LibreOffice, "from its header", {}};
+    if (startsWith(first, kLibreOfficeFamily))
+        return Recognition{WordListRead::Status::UnreadVersion, WordListFormat::LibreOffice, "from its header",
+                           "a LibreOffice dictionary of version " +
+                               std::string(first.substr(kLibreOfficeFamily.size()))};
+    if (startsWith(first, kAspellMark))
+        return Recognition{WordListRead::Status::Ok, WordListFormat::Aspell, "from its header", {}};
+    if (startsWith(first, kAspellReplacementMark))
+        return Recognition{WordListRead::Status::ReplacementList, WordListFormat::Aspell, "from its header", {}};
+    if (bom.size == 2 && bom.encoding && bom.encoding->kind() == TextEncoding::Kind::Utf16Le)
+        return Recognition{WordListRead::Status::Ok, WordListFormat::Word, "from its byte order mark", {}};
+    return std::nullopt;
+}
+
+Recognition recognise(std::string_view raw, std::string_view text, const ByteOrderMark& bom, std::string_view name,
+                      bool affBeside)
+{
+    std::optional<Recognition> byHeader = recogniseHeader(raw, text, bom);
+    if (byHeader && byHeader->format == WordListFormat::Word && isWordExclusionName(name))
+        return {WordListRead::Status::Negative, WordListFormat::Word, "from the name",
+                "a Word exclusion list: its words are marked as wrong"};
+    if (byHeader)
+        return *byHeader;
+    const std::string extension = extensionOf(name);
+    const std::string base = lowerAscii(baseNameOf(name));
+    if (isWordExclusionName(name))
+        return {WordListRead::Status::Negative, WordListFormat::Word, "from the name",
+                "a Word exclusion list: its words are marked as wrong"};
+    if (extension == ".dic") {
+        if (hasCountLine(text) || affBeside)
+            return {WordListRead::Status::Ok, WordListFormat::Hunspell, "from the name and content", {}};
+        // Without a count line: what hunspell -p keeps, plain words among
+        // them.
+        return {WordListRead::Status::Ok, WordListFormat::HunspellPersonal, "from the name and content", {}};
+    }
+    if (extension == ".add")
+        return {WordListRead::Status::Ok, WordListFormat::Vim, "from the name", {}};
+    if (extension == ".pws")
+        return {WordListRead::Status::CannotTell, WordListFormat::Lines, {}, {}};
+    if (base == "persdict.dat")
+        return {WordListRead::Status::Ok, WordListFormat::Firefox, "from the name", {}};
+    return {WordListRead::Status::Ok, WordListFormat::Lines, "by default", {}};
+}
+
+// Whether the content contradicts the format asked for.
+std::string contradiction(WordListFormat asked, std::string_view raw, std::string_view text, const ByteOrderMark& bom)
+{
+    const std::optional<Recognition> header = recogniseHeader(raw, text, bom);
+    const bool wide = bom.encoding && !bom.encoding->bytePerLine();
+    switch (asked) {
+    case WordListFormat::Lines:
+        return {};
+    case WordListFormat::LibreOffice:
+    case WordListFormat::Aspell:
+        if (!header || header->format != asked)
+            return "it has no " + std::string(wordListFormatName(asked)) + " header";
+        return {};
+    case WordListFormat::Hunspell:
+    case WordListFormat::HunspellPersonal:
+    case WordListFormat::Firefox:
+    case WordListFormat::Vim:
+        if (header && header->format != WordListFormat::Word)
+            return "it is " + std::string(header->format == WordListFormat::Aspell ? "an aspell" : "a LibreOffice") +
+                   " list";
+        if (wide && asked != WordListFormat::Hunspell && asked != WordListFormat::HunspellPersonal)
+            return "it is in " + bom.shown + ", not utf-8";
+        return {};
+    case WordListFormat::Word:
+        if (!raw.empty() && !(bom.size == 2 && bom.encoding->kind() == TextEncoding::Kind::Utf16Le))
+            return "it is not utf-16le with a byte order mark";
+        return {};
     }
     return {};
 }
 
-// Hunspell and Vim escape a "/" inside a word as "\/"; the first unescaped
-// "/" starts the flags. Returns the word and sets `flags`.
-std::string splitFlags(std::string_view line, std::string_view& flags)
+// Does the survey of the bytes contradict the encoding a file declares?
+// Returns the encoding the bytes read as, or nothing when they agree.
+std::optional<std::string> contradictedBy(const TextEncoding& declared, const Utf8Check& survey)
 {
-    std::string word;
-    flags = {};
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '/') {
-            word.push_back('/');
-            ++i;
-        } else if (line[i] == '/') {
-            flags = line.substr(i + 1);
-            break;
-        } else {
-            word.push_back(line[i]);
-        }
-    }
-    return word;
+    if (declared.kind() == TextEncoding::Kind::Utf8)
+        return survey.malformed() && !survey.multiByte() ? std::optional<std::string>("a single-byte encoding")
+                                                         : std::nullopt;
+    if (declared.bytePerLine() && survey.multiByte() && !survey.malformed())
+        return std::string("utf-8");
+    return std::nullopt;
 }
 
-std::string escapeSlashes(std::string_view lemma)
+// The character set of aspell's language, when aspell knows the language.
+std::optional<AspellRules> aspellLanguage(std::string_view language)
 {
-    std::string out;
-    out.reserve(lemma.size());
-    for (const char c : lemma) {
-        if (c == '/')
-            out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
+    return aspellRules(language);
 }
 
-bool looksLikeHunspell(const std::vector<std::string_view>& lines)
-{
-    if (lines.empty() || !isDigits(trimBlanks(lines[0])) || trimBlanks(lines[0]).size() > 9)
+// Format and encoding of a file, decided from its head and a survey of its
+// bytes, then its entries read line by line.
+class WordListParser {
+public:
+    WordListParser(std::string_view head, const Utf8Check& survey, const WordListReadOptions& options,
+                   WordListRead& result)
+        : m_result(result)
+    {
+        decide(head, survey, options);
+    }
+
+    // Feeds the file's bytes in pieces, from the very start; entries go to
+    // onEntry, which returns false to stop. False when reading is to stop.
+    template <typename Fn>
+    bool feed(std::string_view bytes, Fn&& onEntry);
+    template <typename Fn>
+    void finish(Fn&& onEntry);
+
+private:
+    void decide(std::string_view head, const Utf8Check& survey, const WordListReadOptions& options);
+    void setEncoding(const TextEncoding& encoding, std::string shown)
+    {
+        m_encoding = encoding;
+        m_result.encoding = std::move(shown);
+    }
+    template <typename Fn>
+    bool cutLines(std::string_view text, bool last, Fn& onEntry);
+    template <typename Fn>
+    bool line(std::string_view bytes, Fn& onEntry);
+    // More than 1% of the first characters are controls, and more than a
+    // stray one or two in a short list.
+    bool tooManyControls() const { return m_controls > kStrayControls && m_controls * 100 > m_characters; }
+    bool notText(std::string detail)
+    {
+        m_result.status = WordListRead::Status::NotAWordList;
+        m_result.detail = std::move(detail);
+        m_result.entries.clear();
         return false;
-    const std::size_t said = std::stoul(std::string(trimBlanks(lines[0])));
-    std::size_t words = 0;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].find('/') != std::string_view::npos)
-            return true;
-        if (!trimBlanks(lines[i]).empty())
-            ++words;
     }
-    const std::size_t apart = words > said ? words - said : said - words;
-    return apart * 10 <= said;
-}
 
-WordListFormat recogniseLines(const std::vector<std::string_view>& lines)
-{
-    const std::string_view first = lines.empty() ? std::string_view() : lines[0];
-    if (trimBlanks(first) == kLibreOfficeMark)
-        return WordListFormat::LibreOffice;
-    if (startsWith(first, kAspellMark))
-        return WordListFormat::Aspell;
-    if (looksLikeHunspell(lines))
-        return WordListFormat::Hunspell;
-    return WordListFormat::Lines;
-}
-
-// The text after a byte order mark, and what the mark says.
-struct Unmarked {
-    std::string text; // UTF-16 already decoded to UTF-8
-    std::string_view bom;
+    WordListRead& m_result;
+    TextEncoding m_encoding = TextEncoding::utf8();
+    std::optional<LineDecoder> m_lineDecoder;
+    std::optional<WideDecoder> m_wideDecoder;
+    std::size_t m_skip = 0; // bytes of the byte order mark still to skip
+    std::string m_pending;  // the start of a line cut by the end of a piece
+    std::string m_decoded;  // a wide piece decoded
+    std::string m_utf8;     // the line decoded
+    bool m_afterCr = false; // the last piece ended with CR
+    std::size_t m_lineNumber = 0;
+    std::size_t m_characters = 0; // of the head, counted for the share of controls
+    std::size_t m_controls = 0;
+    bool m_headChecked = false;
+    bool m_inHeader = false; // LibreOffice's header, before "---"
+    bool m_sawSeparator = false;
+    bool m_stopped = false;
 };
 
-Unmarked removeByteOrderMark(std::string_view bytes)
+void WordListParser::decide(std::string_view head, const Utf8Check& survey, const WordListReadOptions& options)
 {
-    if (startsWith(bytes, kUtf8Bom))
-        return {std::string(bytes.substr(kUtf8Bom.size())), kUtf8Bom};
-    if (startsWith(bytes, kUtf16LeBom))
-        return {utf16ToUtf8(bytes.substr(2), false), kUtf16LeBom};
-    if (startsWith(bytes, kUtf16BeBom))
-        return {utf16ToUtf8(bytes.substr(2), true), kUtf16BeBom};
-    return {std::string(bytes), {}};
-}
-
-bool contradicts(WordListFormat asked, WordListFormat recognised, std::string_view bom, std::string_view bytes)
-{
-    switch (asked) {
-    case WordListFormat::Lines:
-        return false;
-    case WordListFormat::LibreOffice:
-    case WordListFormat::Aspell:
-    case WordListFormat::Hunspell:
-        return recognised != asked;
-    case WordListFormat::Word:
-        return !bytes.empty() && bom != kUtf16LeBom;
-    case WordListFormat::Firefox:
-    case WordListFormat::Vim:
-        // UTF-8 files; any first line can be a word of theirs.
-        return bom == kUtf16LeBom || bom == kUtf16BeBom;
+    using Status = WordListRead::Status;
+    const ByteOrderMark bom = byteOrderMark(head);
+    const std::string text = headText(head, bom);
+    m_skip = bom.size;
+    if (options.format) {
+        m_result.format = *options.format;
+        m_result.formatReason = "given";
+        const std::optional<Recognition> header = recogniseHeader(head.substr(bom.size), text, bom);
+        if (header && header->status != Status::Ok && header->status != Status::Negative &&
+            (header->format == *options.format || *options.format == WordListFormat::Lines) &&
+            header->status != Status::Ok) {
+            m_result.status = header->status;
+            m_result.detail = header->detail;
+            return;
+        }
+        if (const std::string why = contradiction(*options.format, head.substr(bom.size), text, bom); !why.empty()) {
+            m_result.status = Status::NotThisFormat;
+            m_result.detail = why;
+            return;
+        }
+        if (*options.format == WordListFormat::Word && isWordExclusionName(options.name)) {
+            m_result.status = Status::Negative;
+            m_result.detail = "a Word exclusion list: its words are marked as wrong";
+            return;
+        }
+    } else {
+        const Recognition found =
+            recognise(head.substr(bom.size), text, bom, options.name, options.hunspellAff.has_value());
+        m_result.format = found.format;
+        m_result.formatReason = found.reason;
+        if (found.status != Status::Ok) {
+            m_result.status = found.status;
+            m_result.detail = found.detail;
+            return;
+        }
     }
-    return false;
+    const WordListFormat format = m_result.format;
+    m_inHeader = format == WordListFormat::LibreOffice;
+
+    // The encoding, by the first rule that says one.
+    if (bom.encoding) {
+        setEncoding(*bom.encoding, bom.shown);
+    } else if (format == WordListFormat::Firefox || format == WordListFormat::LibreOffice) {
+        setEncoding(TextEncoding::utf8(), "utf-8");
+    } else if (format == WordListFormat::Word) {
+        setEncoding(TextEncoding::utf16le(), "utf-16le");
+    } else {
+        std::string declared;
+        std::string shownSuffix;
+        if ((format == WordListFormat::Hunspell || format == WordListFormat::HunspellPersonal) && options.hunspellAff)
+            declared = affEncoding(*options.hunspellAff);
+        else if (format == WordListFormat::Vim)
+            declared = vimEncoding(text);
+        std::optional<AspellRules> language;
+        if (format == WordListFormat::Aspell) {
+            const std::vector<std::string_view> fields = fieldsOf(firstLine(text));
+            if (fields.size() >= 4)
+                declared = std::string(fields[3]);
+            else if (fields.size() >= 2) {
+                language = aspellLanguage(fields[1]);
+                if (!language && !options.encoding) {
+                    m_result.status = Status::UnknownLanguage;
+                    m_result.detail = std::string(fields[1]);
+                    return;
+                }
+                if (language) {
+                    declared = language->charset;
+                    shownSuffix = " (aspell's " + language->language + ")";
+                }
+            }
+        }
+        std::optional<TextEncoding> encoding;
+        if (!declared.empty()) {
+            encoding = TextEncoding::named(declared);
+            if (!encoding) {
+                m_result.status = Status::UnknownEncoding;
+                m_result.encoding = declared;
+                return;
+            }
+            if (const std::optional<std::string> bytes = contradictedBy(*encoding, survey)) {
+                if (!options.encoding) {
+                    m_result.status = Status::ConflictingEncodings;
+                    m_result.encoding = encoding->name();
+                    m_result.detail = "it declares " + encoding->name() + shownSuffix + " but its bytes read as " +
+                                      *bytes + "; --encoding says which to use";
+                    return;
+                }
+                encoding.reset();
+            }
+        }
+        if (encoding) {
+            setEncoding(*encoding, encoding->name() + shownSuffix);
+        } else if (options.encoding) {
+            setEncoding(*options.encoding, options.encoding->name());
+        } else if (format == WordListFormat::Vim) {
+            // Vim reads a list without "/encoding=" in its own 'encoding',
+            // UTF-8 on today's systems.
+            setEncoding(TextEncoding::utf8(), "utf-8");
+        } else if (!survey.multiByte() && survey.malformed()) {
+            setEncoding(TextEncoding::cp1252(), "cp1252");
+        } else {
+            setEncoding(TextEncoding::utf8(), "utf-8");
+        }
+    }
+    if (m_encoding.bytePerLine())
+        m_lineDecoder.emplace(m_encoding);
+    else
+        m_wideDecoder.emplace(m_encoding.kind());
 }
 
-bool isControl(char c)
+template <typename Fn>
+bool WordListParser::feed(std::string_view bytes, Fn&& onEntry)
 {
-    return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
+    if (m_stopped || m_result.status != WordListRead::Status::Ok)
+        return false;
+    const std::size_t skipped = std::min(m_skip, bytes.size());
+    bytes.remove_prefix(skipped);
+    m_skip -= skipped;
+    if (m_wideDecoder) {
+        m_decoded.clear();
+        m_wideDecoder->feed(bytes, m_decoded);
+        return cutLines(m_decoded, false, onEntry);
+    }
+    return cutLines(bytes, false, onEntry);
+}
+
+template <typename Fn>
+void WordListParser::finish(Fn&& onEntry)
+{
+    if (m_stopped || m_result.status != WordListRead::Status::Ok)
+        return;
+    bool whole = true;
+    if (m_wideDecoder) {
+        m_decoded.clear();
+        whole = m_wideDecoder->finish(m_decoded);
+        if (!cutLines(m_decoded, false, onEntry))
+            return;
+    }
+    if (!cutLines({}, true, onEntry))
+        return;
+    if (!whole) {
+        // The last character lost a byte: its entry is not what was written.
+        if (!m_result.entries.empty() || m_lineNumber > 0) {
+            WordListEntry cut;
+            cut.line = m_lineNumber;
+            cut.problem = "cut off at the end of the file";
+            onEntry(std::move(cut));
+        }
+    }
+    if (!m_headChecked && tooManyControls())
+        notText("more than 1% of its characters are control characters");
+    else if (m_result.format == WordListFormat::LibreOffice && !m_sawSeparator)
+        notText("it has no \"---\" line: not a LibreOffice dictionary");
+}
+
+template <typename Fn>
+bool WordListParser::cutLines(std::string_view text, bool last, Fn& onEntry)
+{
+    std::size_t start = 0;
+    if (m_afterCr && !text.empty() && text.front() == '\n')
+        start = 1;
+    m_afterCr = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0')
+            return notText("it holds a NUL character");
+        if (c != '\r' && c != '\n')
+            continue;
+        std::string_view lineBytes = text.substr(start, i - start);
+        if (!m_pending.empty()) {
+            m_pending.append(lineBytes);
+            lineBytes = m_pending;
+        }
+        if (!line(lineBytes, onEntry))
+            return false;
+        m_pending.clear();
+        if (c == '\r') {
+            if (i + 1 < text.size()) {
+                if (text[i + 1] == '\n')
+                    ++i;
+            } else {
+                m_afterCr = true;
+            }
+        }
+        start = i + 1;
+    }
+    m_pending.append(text.substr(start));
+    if (m_pending.size() > kLongestLine)
+        return notText("a line is longer than 1 MB");
+    if (last && !m_pending.empty()) {
+        const std::string tail = std::move(m_pending);
+        m_pending.clear();
+        return line(tail, onEntry);
+    }
+    return true;
+}
+
+template <typename Fn>
+bool WordListParser::line(std::string_view bytes, Fn& onEntry)
+{
+    ++m_lineNumber;
+    if (bytes.size() > kLongestLine)
+        return notText("a line is longer than 1 MB");
+    // The share of control characters in the first 64 KiB.
+    if (!m_headChecked) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (m_encoding.kind() == TextEncoding::Kind::Utf8 && (byte & 0xC0) == 0x80)
+                continue;
+            ++m_characters;
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+                ++m_controls;
+        }
+        m_characters += 1; // the line break
+        if (m_characters >= kHeadSize) {
+            m_headChecked = true;
+            if (tooManyControls())
+                return notText("more than 1% of its characters are control characters");
+        }
+    }
+
+    WordListEntry entry;
+    entry.line = m_lineNumber;
+    std::string_view raw = trimBlanks(bytes);
+    const WordListFormat format = m_result.format;
+    // Headers and syntax first: they are ASCII in every encoding read here.
+    if (m_lineNumber == 1 && format == WordListFormat::Aspell)
+        return true;
+    if (m_lineNumber == 1 && format == WordListFormat::Hunspell && isDigits(raw))
+        return true;
+    if (format == WordListFormat::LibreOffice) {
+        if (m_inHeader) {
+            if (raw == "---") {
+                m_inHeader = false;
+                m_sawSeparator = true;
+            } else if (startsWith(lowerAscii(raw), "type:") && trimBlanks(lowerAscii(raw).substr(5)) == "negative") {
+                m_result.status = WordListRead::Status::Negative;
+                m_result.detail = "a negative dictionary: its words are marked as wrong";
+                m_result.entries.clear();
+                return false;
+            }
+            return true;
+        }
+        if (startsWith(raw, "#"))
+            return true;
+    }
+    if (format == WordListFormat::Vim && (startsWith(raw, "#") || startsWith(raw, "/")))
+        return true;
+    if (raw.empty())
+        return true;
+
+    std::string_view word = raw;
+    std::string unescaped;
+    switch (format) {
+    case WordListFormat::Hunspell: {
+        // Fields after a tab, or after a blank followed by a morphological
+        // field ("po:noun"); "\/" is a slash of the word, the first other
+        // "/" starts the flags.
+        std::size_t end = word.find('\t');
+        for (std::size_t i = 0; i + 3 < word.size() && i < end; ++i) {
+            if (word[i] == ' ' && std::isalpha(static_cast<unsigned char>(word[i + 1])) &&
+                std::isalpha(static_cast<unsigned char>(word[i + 2])) && word[i + 3] == ':') {
+                end = i;
+                break;
+            }
+        }
+        word = word.substr(0, end);
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '/') {
+                unescaped.push_back('/');
+                ++i;
+            } else if (word[i] == '/') {
+                break;
+            } else {
+                unescaped.push_back(word[i]);
+            }
+        }
+        word = unescaped;
+        break;
+    }
+    case WordListFormat::HunspellPersonal:
+        if (word.front() == '*') {
+            entry.markedWrong = true;
+            word.remove_prefix(1);
+        }
+        word = word.substr(0, word.find('/'));
+        break;
+    case WordListFormat::Vim: {
+        // Vim has no escape: the first "/" starts the flags. "!" marks a
+        // wrong word; "?" a rare one, which is still correct; "=" (keep
+        // case) and region numbers leave the word as it is.
+        const std::size_t slash = word.find('/');
+        if (slash != std::string_view::npos) {
+            entry.markedWrong = word.substr(slash + 1).find('!') != std::string_view::npos;
+            word = word.substr(0, slash);
+        }
+        break;
+    }
+    case WordListFormat::LibreOffice: {
+        // A replacement or a model word follows "==" (or "//" in newer
+        // files); in the word, "=" marks a hyphenation point and "[...]" a
+        // hyphenation pattern.
+        word = word.substr(0, std::min(word.find("=="), word.find("//")));
+        bool inPattern = false;
+        for (const char c : word) {
+            if (c == '[')
+                inPattern = true;
+            else if (c == ']')
+                inPattern = false;
+            else if (!inPattern && c != '=')
+                unescaped.push_back(c);
+        }
+        word = unescaped;
+        break;
+    }
+    default:
+        break;
+    }
+    word = trimBlanks(word);
+    if (word.empty() && !entry.markedWrong)
+        return true;
+
+    if (m_lineDecoder) {
+        if (!m_lineDecoder->decode(word, entry.text)) {
+            entry.text = cp1252ToUtf8(word); // shown as Windows-1252 would show it
+            entry.problem = "not valid " + m_encoding.name();
+        }
+    } else {
+        entry.text = std::string(word);
+    }
+    if (!onEntry(std::move(entry))) {
+        m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
+WordListRead readWhole(std::string_view bytes, const WordListReadOptions& options, bool keepEntries)
+{
+    WordListRead result;
+    Utf8Check survey;
+    survey.feed(bytes);
+    survey.finish();
+    WordListParser parser(bytes.substr(0, kHeadSize), survey, options, result);
+    auto keep = [&](WordListEntry&& entry) {
+        if (keepEntries)
+            result.entries.push_back(std::move(entry));
+        return true;
+    };
+    if (parser.feed(bytes, keep))
+        parser.finish(keep);
+    return result;
 }
 
 } // namespace
@@ -334,26 +766,19 @@ std::optional<WordListFormat> parseWordListFormat(std::string_view name)
     return std::nullopt;
 }
 
-std::string_view textEncodingName(TextEncoding encoding)
+std::string wordListFormatNames()
 {
-    for (const auto& [value, name] : kEncodingNames)
-        if (value == encoding)
-            return name;
-    return {};
+    std::string names;
+    for (const auto& [value, name] : kFormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
 }
 
-std::optional<TextEncoding> parseTextEncoding(std::string_view name)
+WordListFormat recogniseWordList(std::string_view bytes, std::string_view name)
 {
-    for (const auto& [value, known] : kEncodingNames)
-        if (known == name)
-            return value;
-    return std::nullopt;
-}
-
-WordListFormat recogniseWordList(std::string_view bytes)
-{
-    const Unmarked unmarked = removeByteOrderMark(bytes);
-    return recogniseLines(cutLines(unmarked.text));
+    const ByteOrderMark bom = byteOrderMark(bytes);
+    const std::string text = headText(bytes.substr(0, kHeadSize), bom);
+    return recognise(bytes.substr(bom.size), text, bom, name, false).format;
 }
 
 std::string affixFilePath(const std::string& dicPath)
@@ -367,162 +792,221 @@ std::string affixFilePath(const std::string& dicPath)
 
 WordListRead readWordList(std::string_view bytes, const WordListReadOptions& options)
 {
-    WordListRead result;
-    const Unmarked unmarked = removeByteOrderMark(bytes);
-    const std::vector<std::string_view> lines = cutLines(unmarked.text);
-    const WordListFormat recognised = recogniseLines(lines);
-    result.format = options.format.value_or(recognised);
-    if (options.format && contradicts(*options.format, recognised, unmarked.bom, bytes)) {
-        result.status = WordListRead::Status::NotThisFormat;
-        return result;
-    }
+    return readWhole(bytes, options, true);
+}
 
-    // The encoding: a byte order mark, else what the file (or the .aff beside
-    // it) names, else the one given, else UTF-8 where the bytes are UTF-8,
-    // else Windows-1252.
-    std::optional<TextEncoding> encoding;
-    std::string named;
-    if (unmarked.bom == kUtf16LeBom || unmarked.bom == kUtf16BeBom || unmarked.bom == kUtf8Bom) {
-        encoding = TextEncoding::Utf8;
-        result.encoding = unmarked.bom == kUtf8Bom      ? "utf-8 with BOM"
-                          : unmarked.bom == kUtf16LeBom ? "utf-16le"
-                                                        : "utf-16be";
-    } else if (result.format == WordListFormat::Hunspell && options.hunspellAff) {
-        named = affEncoding(*options.hunspellAff);
-    } else if (result.format == WordListFormat::Aspell) {
-        std::vector<std::string_view> fields;
-        std::string_view header = lines[0];
-        while (!(header = trimBlanks(header)).empty()) {
-            const std::size_t end = std::min(header.find(' '), header.find('\t'));
-            fields.push_back(header.substr(0, end));
-            header = end == std::string_view::npos ? std::string_view() : header.substr(end);
-        }
-        if (fields.size() >= 4)
-            named = fields[3];
-    }
-    if (!named.empty()) {
-        encoding = namedEncoding(named);
-        if (!encoding) {
-            result.status = WordListRead::Status::UnknownEncoding;
-            result.encoding = named;
-            return result;
-        }
-    }
-    if (!encoding)
-        encoding = options.encoding;
-    if (!encoding)
-        encoding = isValidUtf8(unmarked.text) ? TextEncoding::Utf8 : TextEncoding::Cp1252;
-    if (result.encoding.empty())
-        result.encoding = textEncodingName(*encoding);
+std::string describeWordListRead(const WordListRead& read)
+{
+    std::string text = "Format: " + std::string(wordListFormatName(read.format)) + " (";
+    if (!read.encoding.empty())
+        text += read.encoding + ", ";
+    return text + (read.formatReason.empty() ? std::string("given") : read.formatReason) + ")";
+}
 
-    auto add = [&](std::size_t index, std::string_view raw, bool markedWrong = false) {
-        raw = trimBlanks(raw);
-        if (raw.empty())
-            return;
-        result.entries.push_back({index + 1, decode(raw, *encoding), markedWrong});
-    };
-
-    switch (result.format) {
-    case WordListFormat::Lines:
-    case WordListFormat::Word:
-    case WordListFormat::Firefox:
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            add(i, lines[i]);
-        break;
-    case WordListFormat::LibreOffice: {
-        std::size_t i = 1;
-        for (; i < lines.size() && trimBlanks(lines[i]) != "---"; ++i) {
-            const std::string field = lowerAscii(trimBlanks(lines[i]));
-            if (startsWith(field, "type:") && trimBlanks(std::string_view(field).substr(5)) == "negative") {
-                result.status = WordListRead::Status::Negative;
-                return result;
-            }
-        }
-        // Newer versions write a model word after "//".
-        for (++i; i < lines.size(); ++i)
-            add(i, lines[i].substr(0, lines[i].find("//")));
-        break;
+std::string describeWordListRefusal(const WordListRead& read, const std::string& shownSource)
+{
+    using Status = WordListRead::Status;
+    const std::string format(wordListFormatName(read.format));
+    switch (read.status) {
+    case Status::Ok:
+        return {};
+    case Status::NotThisFormat:
+        return shownSource + " is not a " + format + " file" + (read.detail.empty() ? "" : ": " + read.detail);
+    case Status::Negative:
+        return shownSource + " is " + read.detail + "; nothing imported";
+    case Status::UnknownEncoding:
+        return shownSource + ": the encoding " + read.encoding + " is not one Lexido reads; nothing imported";
+    case Status::ConflictingEncodings:
+        return shownSource + ": " + read.detail + "; nothing imported";
+    case Status::NotAWordList:
+        return shownSource + " is not a word list (" + read.detail + "); nothing imported";
+    case Status::CannotTell:
+        return "cannot tell the format of " + shownSource + "; use --format";
+    case Status::ReplacementList:
+        return shownSource + " is an aspell replacement list, not a word list; nothing imported";
+    case Status::UnreadVersion:
+        return shownSource + " is " + read.detail + ", which Lexido does not read; nothing imported";
+    case Status::UnknownLanguage: {
+        std::string known;
+        for (const std::string& language : aspellLanguages())
+            known += (known.empty() ? "" : ", ") + language;
+        return shownSource + ": aspell does not know the language \"" + read.detail + "\" (it knows " + known +
+               "); --encoding says how to read it";
     }
-    case WordListFormat::Hunspell:
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            std::string_view flags;
-            const std::string word = splitFlags(lines[i].substr(0, lines[i].find('\t')), flags);
-            add(i, word);
-        }
-        break;
-    case WordListFormat::Aspell:
-        for (std::size_t i = 1; i < lines.size(); ++i)
-            add(i, lines[i]);
-        break;
-    case WordListFormat::Vim:
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = trimBlanks(lines[i]);
-            // Comments, and directives such as "/encoding=utf-8" or "/regions=usgb".
-            if (startsWith(line, "#") || startsWith(line, "/"))
-                continue;
-            std::string_view flags;
-            const std::string word = splitFlags(line, flags);
-            add(i, word, flags.find_first_of("!?") != std::string_view::npos);
-        }
-        break;
     }
-    return result;
+    return {};
 }
 
 // ---- Importing ----
 
+ImportPlanner::ImportPlanner(const LemmaList& lemmata, ImportReporting reporting)
+    : m_lemmata(lemmata), m_reporting(std::move(reporting))
+{
+    for (std::size_t i = 0; i < lemmata.count(); ++i)
+        m_length += lemmata.get(i).size() + 2;
+}
+
+void ImportPlanner::refuse(std::size_t line, std::string_view entry, std::string reason)
+{
+    ImportRefusal refusal{line, shortenedText(entry, kQuotedCharacters), std::move(reason)};
+    if (m_reporting.refused)
+        m_reporting.refused(refusal);
+    ++m_plan.refusedCount;
+    if (m_plan.refused.size() < kKeptRefusals)
+        m_plan.refused.push_back(std::move(refusal));
+}
+
+bool ImportPlanner::take(const WordListEntry& entry)
+{
+    const std::string_view text = trimBlanks(entry.text);
+    if (!entry.problem.empty()) {
+        refuse(entry.line, text, entry.problem);
+        return true;
+    }
+    if (text.empty())
+        return true;
+    if (entry.markedWrong) {
+        refuse(entry.line, text, "marked wrong");
+        return true;
+    }
+    TypedLemma lemma = typedLemma(text);
+    if (!lemma.ok()) {
+        refuse(entry.line, text, lemma.problem);
+        return true;
+    }
+    const std::ptrdiff_t found = m_lemmata.findExact(lemma.text);
+    if (found >= 0) {
+        ++m_plan.present;
+        const std::string_view met = m_lemmata.get(static_cast<std::size_t>(found));
+        if (m_reporting.same && met != lemma.text)
+            m_reporting.same(entry.line, std::string(text), cp1252ToUtf8(met));
+        return true;
+    }
+    m_key.clear();
+    appendSortKey(lemma.text, m_key);
+    const auto [at, inserted] = m_seen.try_emplace(m_key, m_plan.added.size());
+    if (!inserted) {
+        ++m_plan.present;
+        const std::string& met = m_plan.added[at->second];
+        if (m_reporting.same && met != lemma.text)
+            m_reporting.same(entry.line, std::string(text), cp1252ToUtf8(met));
+        return true;
+    }
+    m_length += lemma.text.size() + 2;
+    m_plan.added.push_back(std::move(lemma.text));
+    if (m_length > kMaxTextLength) {
+        m_overflowLine = entry.line;
+        return false;
+    }
+    return true;
+}
+
 ImportPlan planImport(const LemmaList& lemmata, const std::vector<WordListEntry>& entries)
 {
-    ImportPlan plan;
-    std::unordered_set<std::string> seen; // sort keys of the entries taken so far
-    seen.reserve(entries.size());
-    std::string key;
-    for (const WordListEntry& entry : entries) {
-        const std::string_view text = trimBlanks(entry.text);
-        if (text.empty())
-            continue;
-        if (entry.markedWrong) {
-            plan.refused.push_back({entry.line, std::string(text), "marked wrong"});
-            continue;
-        }
-        TypedLemma lemma = typedLemma(text);
-        if (!lemma.ok()) {
-            plan.refused.push_back({entry.line, std::string(text), lemma.problem});
-            continue;
-        }
-        key.clear();
-        appendSortKey(lemma.text, key);
-        if (lemmata.findExact(lemma.text) >= 0 || !seen.insert(key).second) {
-            ++plan.present;
-            continue;
-        }
-        plan.added.push_back(std::move(lemma.text));
+    ImportPlanner planner(lemmata);
+    for (const WordListEntry& entry : entries)
+        planner.take(entry);
+    return planner.takePlan();
+}
+
+void replanImport(ImportPlan& plan, const LemmaList& lemmata)
+{
+    const auto kept = std::remove_if(plan.added.begin(), plan.added.end(),
+                                     [&](const std::string& lemma) { return lemmata.findExact(lemma) >= 0; });
+    plan.present += static_cast<std::size_t>(plan.added.end() - kept);
+    plan.added.erase(kept, plan.added.end());
+}
+
+WordListImport planWordListImport(const std::string& sourcePath, const LemmaList& lemmata,
+                                  const WordListReadOptions& given, const ImportReporting& reporting)
+{
+    WordListImport result;
+    WordListReadOptions options = given;
+    if (options.name.empty())
+        options.name = sourcePath;
+
+    constexpr std::size_t kBlock = 1 << 20;
+    std::string block(kBlock, '\0');
+    InputFile file;
+    if (const IoResult opened = file.open(sourcePath); !opened) {
+        result.error = opened.error;
+        return result;
     }
-    return plan;
+    const bool regular = file.isRegular();
+    // The head decides the format; a regular file is surveyed whole for its
+    // encoding, then read again from the start.
+    std::string head;
+    Utf8Check survey;
+    bool ended = false;
+    while (!ended) {
+        std::size_t got = 0;
+        if (const IoResult read = file.read(block.data(), block.size(), got); !read) {
+            result.error = read.error;
+            return result;
+        }
+        ended = got == 0;
+        const std::string_view piece(block.data(), got);
+        if (head.size() < kHeadSize)
+            head.append(piece.substr(0, kHeadSize - head.size()));
+        survey.feed(piece);
+        if (!regular && head.size() >= kHeadSize)
+            break;
+    }
+    survey.finish();
+
+    ImportPlanner planner(lemmata, reporting);
+    WordListParser parser(head, survey, options, result.read);
+    auto take = [&](WordListEntry&& entry) { return planner.take(entry); };
+    if (!result.read) {
+        result.plan = planner.takePlan();
+        return result;
+    }
+    if (reporting.decided)
+        reporting.decided(result.read);
+    std::string_view first;
+    InputFile again;
+    InputFile* source = &file;
+    if (regular) {
+        if (const IoResult opened = again.open(sourcePath); !opened) {
+            result.error = opened.error;
+            return result;
+        }
+        source = &again;
+    } else {
+        first = head;
+    }
+    bool going = parser.feed(first, take);
+    while (going) {
+        std::size_t got = 0;
+        if (const IoResult read = source->read(block.data(), block.size(), got); !read) {
+            result.error = read.error;
+            return result;
+        }
+        if (got == 0) {
+            parser.finish(take);
+            break;
+        }
+        going = parser.feed(std::string_view(block.data(), got), take);
+    }
+    result.stoppedAtLine = planner.overflowLine();
+    result.plan = planner.takePlan();
+    return result;
+}
+
+std::string describeImportStop(const WordListImport& import, const std::string& shownSource)
+{
+    return "needs more than " + std::to_string(kMaxTextLength) + " characters (stopped at line " +
+           std::to_string(import.stoppedAtLine) + " of " + shownSource + "); nothing imported";
 }
 
 ImportFit importFit(const LemmaList& lemmata, const std::vector<std::string>& added)
 {
-    ImportFit fit;
-    std::array<bool, 256> used{};
-    auto count = [&](std::string_view lemma) {
-        fit.length += lemma.size() + 2;
-        for (const char c : lemma)
-            used[static_cast<unsigned char>(c)] = true;
-    };
+    TextFit text;
     for (std::size_t i = 0; i < lemmata.count(); ++i)
-        count(lemmata.get(i));
+        text.addLine(lemmata.get(i));
     for (const std::string& lemma : added)
-        count(lemma);
-    if (fit.length > 0)
-        used['\r'] = used['\n'] = true;
-    used[0] = false;
-    fit.distinctBytes = static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
-    if (fit.length > kMaxTextLength)
-        fit.status = PackStatus::TooLong;
-    else if (fit.distinctBytes > kMaxDistinctBytes)
-        fit.status = PackStatus::TooManySymbols;
-    return fit;
+        text.addLine(lemma);
+    return {text.length(), text.distinctBytes(), text.status()};
 }
 
 std::string describeImportFit(const ImportFit& fit)
@@ -535,76 +1019,66 @@ std::string describeImportFit(const ImportFit& fit)
 
 std::string importOutcomeText(const ImportPlan& plan)
 {
+    const std::size_t refused = std::max(plan.refusedCount, plan.refused.size());
     return "Imported " + std::to_string(plan.added.size()) + " lemmata (" + std::to_string(plan.present) +
-           " already present, " + std::to_string(plan.refused.size()) + " refused)";
+           " already present, " + std::to_string(refused) + " refused)";
 }
 
 // ---- Writing ----
 
 namespace {
 
-// What a tool's reader would take for a header when it stands first.
+// What our reader would take for a header when it stands first in a list of
+// lines.
 bool looksLikeHeader(std::string_view line)
 {
-    return line == kLibreOfficeMark || startsWith(line, kAspellMark) || isDigits(line) || startsWith(line, kUtf8Bom) ||
-           startsWith(line, kUtf16LeBom) || startsWith(line, kUtf16BeBom);
+    return startsWith(line, kLibreOfficeFamily) || startsWith(line, kAspellMark) ||
+           startsWith(line, kAspellReplacementMark) || startsWith(line, kLibreOfficeBinary) ||
+           startsWith(line, kUtf8Bom) || startsWith(line, kUtf16LeBom) || startsWith(line, kUtf16BeBom);
 }
 
-// Aspell takes a word of letters, with apostrophes only between letters.
-bool aspellAccepts(std::string_view utf8)
+// Vim's :mkspell cuts a longer word (in UTF-8) to this many bytes, and drops
+// one of 254 bytes or more.
+constexpr std::size_t kVimWordBytes = 234;
+
+// hunspell accepts no word of this many characters or more when its
+// dictionary is in an 8-bit encoding (with a UTF-8 one, none of 300 bytes or
+// more); a personal list may serve with either.
+constexpr std::size_t kHunspellWordCharacters = 100;
+
+// A blank followed by what hunspell takes for a morphological field ("po:").
+bool holdsMorphologicalField(std::string_view lemma)
 {
-    std::vector<UChar32> chars;
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const int32_t length = static_cast<int32_t>(utf8.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        chars.push_back(c);
-    }
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (u_isalpha(chars[i]))
-            continue;
-        const bool apostrophe = chars[i] == U'\'' || chars[i] == 0x2019;
-        if (!apostrophe || i == 0 || i + 1 == chars.size() || !u_isalpha(chars[i - 1]) || !u_isalpha(chars[i + 1]))
-            return false;
-    }
-    return !chars.empty();
+    for (std::size_t i = 0; i + 3 < lemma.size(); ++i)
+        if (lemma[i] == ' ' && std::isalpha(static_cast<unsigned char>(lemma[i + 1])) &&
+            std::isalpha(static_cast<unsigned char>(lemma[i + 2])) && lemma[i + 3] == ':')
+            return true;
+    return false;
 }
 
-// A Windows-1252 lemma in a single-byte encoding; false when it has a
-// character the encoding lacks.
-bool encodeSingleByte(std::string_view lemma, TextEncoding encoding, std::string& out)
+std::string escapeSlashes(std::string_view lemma)
 {
-    if (encoding == TextEncoding::Cp1252) {
-        out.append(lemma);
-        return true;
-    }
+    std::string out;
+    out.reserve(lemma.size());
     for (const char c : lemma) {
-        const char32_t cp = cp1252ToCodePoint(static_cast<unsigned char>(c));
-        if (cp < 0x80 || (encoding == TextEncoding::Latin1 && cp <= 0xFF)) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        bool found = false;
-        for (unsigned byte = 0xA0; byte <= 0xFF && encoding == TextEncoding::Latin9; ++byte) {
-            if (latin9CodePoint(static_cast<unsigned char>(byte)) == cp) {
-                out.push_back(static_cast<char>(byte));
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
+        if (c == '/')
+            out.push_back('\\');
+        out.push_back(c);
     }
-    return true;
+    return out;
 }
 
-void appendUtf16Le(std::string& out, std::string_view cp1252)
+bool isControl(char c)
 {
-    for (const char16_t unit : cp1252ToUtf16(cp1252)) {
-        out.push_back(static_cast<char>(unit & 0xFF));
-        out.push_back(static_cast<char>(unit >> 8));
-    }
+    return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
+}
+
+std::string knownLanguages(const std::vector<std::string>& dataDirs)
+{
+    std::string known;
+    for (const std::string& language : dataDirs.empty() ? aspellLanguages() : aspellLanguages(dataDirs))
+        known += (known.empty() ? "" : ", ") + language;
+    return known;
 }
 
 } // namespace
@@ -613,6 +1087,17 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
 {
     WordListWrite result;
     const WordListFormat format = options.format;
+    std::optional<AspellRules> aspell;
+    if (format == WordListFormat::Aspell) {
+        const std::string language = options.language.empty() ? std::string("en") : options.language;
+        aspell = options.aspellDataDirs.empty() ? aspellRules(language) : aspellRules(language, options.aspellDataDirs);
+        if (!aspell) {
+            result.unknownLanguage = true;
+            result.rules = knownLanguages(options.aspellDataDirs);
+            return result;
+        }
+        result.rules = aspell->source;
+    }
     std::vector<std::string> lines; // as they go into the file, before the encoding
     auto refuse = [&](std::string_view lemma, std::string reason) {
         result.refused.push_back({cp1252ToUtf8(lemma), std::move(reason)});
@@ -627,47 +1112,70 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
             refuse(lemma, "holds a control character");
             continue;
         }
+        if (findInvisibleCp1252(lemma)) {
+            refuse(lemma, "holds an invisible character");
+            continue;
+        }
         if (lemma.front() == ' ' || lemma.back() == ' ') {
             refuse(lemma, "begins or ends with a blank");
             continue;
         }
+        std::string reason;
         switch (format) {
         case WordListFormat::Lines:
+            if (lines.empty() && looksLikeHeader(lemma))
+                reason = "would be read as a header in the first line";
+            break;
         case WordListFormat::Word:
         case WordListFormat::Firefox:
-            if (lines.empty() && looksLikeHeader(lemma)) {
-                refuse(lemma, "would be read as a header in the first line");
-                continue;
-            }
             break;
         case WordListFormat::LibreOffice:
-            if (lemma.find("//") != std::string_view::npos) {
-                refuse(lemma, "\"//\" would end the word there");
-                continue;
-            }
+            if (lemma.front() == '#')
+                reason = "LibreOffice skips a line that begins with \"#\"";
+            else if (lemma.find('=') != std::string_view::npos)
+                reason = "LibreOffice reads \"=\" as a hyphenation point";
+            else if (lemma.find_first_of("[]") != std::string_view::npos)
+                reason = "LibreOffice reads \"[...]\" as a hyphenation pattern";
+            else if (lemma.find("//") != std::string_view::npos)
+                reason = "\"//\" would end the word there";
             break;
         case WordListFormat::Aspell:
-            if (!aspellAccepts(cp1252ToUtf8(lemma))) {
-                refuse(lemma, "aspell takes only letters with apostrophes between them");
-                continue;
-            }
+            reason = aspellRefusal(*aspell, cp1252ToUtf8(lemma));
             break;
         case WordListFormat::Vim:
-            if (lemma.front() == '#') {
-                refuse(lemma, "would be read as a comment");
-                continue;
-            }
+            if (lemma.front() == '#')
+                reason = "Vim reads it as a comment";
+            else if (lemma.find('/') != std::string_view::npos)
+                reason = "Vim reads \"/\" as the start of flags";
+            else if (cp1252ToUtf8(lemma).size() > kVimWordBytes)
+                reason = "Vim keeps only the first " + std::to_string(kVimWordBytes) + " bytes of a word";
             break;
         case WordListFormat::Hunspell:
+            if (lines.empty() && isDigits(lemma))
+                break; // the count line comes first, so a number stays a word
+            if (holdsMorphologicalField(lemma))
+                reason = "hunspell reads the part after the blank as a morphological field";
+            break;
+        case WordListFormat::HunspellPersonal:
+            if (lemma.front() == '*')
+                reason = "hunspell reads \"*\" at the start as a forbidden word";
+            else if (lemma.find('/') != std::string_view::npos)
+                reason = "hunspell reads \"/\" as the start of a model word";
+            else if (lemma.size() >= kHunspellWordCharacters)
+                reason = "hunspell checks no word of " + std::to_string(kHunspellWordCharacters) +
+                         " characters or more with an 8-bit dictionary";
             break;
         }
-        std::string line = format == WordListFormat::Hunspell || format == WordListFormat::Vim ? escapeSlashes(lemma)
-                                                                                               : std::string(lemma);
-        if (format == WordListFormat::Lines && options.encoding != TextEncoding::Utf8) {
+        if (!reason.empty()) {
+            refuse(lemma, std::move(reason));
+            continue;
+        }
+        std::string line = format == WordListFormat::Hunspell ? escapeSlashes(lemma) : std::string(lemma);
+        if (format == WordListFormat::Lines) {
             std::string encoded;
-            if (!encodeSingleByte(line, options.encoding, encoded)) {
-                refuse(lemma,
-                       "has a character that " + std::string(textEncodingName(options.encoding)) + " cannot hold");
+            char32_t offending = 0;
+            if (!encodeText(options.encoding, line, encoded, &offending)) {
+                refuse(lemma, "has a character that " + options.encoding.name() + " cannot hold");
                 continue;
             }
         }
@@ -686,26 +1194,25 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
         text = count + "\n";
         break;
     case WordListFormat::Aspell:
-        text = "personal_ws-1.1 " + (options.language.empty() ? std::string("en") : options.language) + " " + count +
-               " utf-8\n";
+        text = "personal_ws-1.1 " + aspell->language + " " + count + " utf-8\n";
+        break;
+    case WordListFormat::Vim:
+        // Vim reads an undeclared list in its own 'encoding', Latin-1 under
+        // a C locale; declared, it converts the words to that encoding.
+        text = "/encoding=utf-8\n";
         break;
     default:
         break;
     }
     if (format == WordListFormat::Word) {
         result.bytes = std::string(kUtf16LeBom);
-        for (const std::string& line : lines) {
-            appendUtf16Le(result.bytes, line);
-            appendUtf16Le(result.bytes, "\r\n");
-        }
+        for (const std::string& line : lines)
+            encodeText(TextEncoding::utf16le(), line + "\r\n", result.bytes);
         return result;
     }
     for (const std::string& line : lines)
         text.append(line).push_back('\n');
-    if (format == WordListFormat::Lines && options.encoding != TextEncoding::Utf8)
-        encodeSingleByte(text, options.encoding, result.bytes);
-    else
-        result.bytes = cp1252ToUtf8(text);
+    encodeText(format == WordListFormat::Lines ? options.encoding : TextEncoding::utf8(), text, result.bytes);
     return result;
 }
 
@@ -721,6 +1228,10 @@ ExportResult exportWordList(const LemmaList& lemmata, const std::string& dictPat
         return result;
     }
     result.written = writeWordList(lemmata, options);
+    if (result.written.unknownLanguage) {
+        result.status = ExportStatus::UnknownLanguage;
+        return result;
+    }
     if (const IoResult saved = writeFileAtomically(outPath, result.written.bytes.data(), result.written.bytes.size());
         !saved) {
         result.status = ExportStatus::WriteFailed;
@@ -739,6 +1250,8 @@ std::string describeExportFailure(const ExportResult& result, const std::string&
 {
     if (result.status == ExportStatus::SameFile)
         return "'" + shownOut + "' and '" + shownDict + "' are the same file; nothing was written";
+    if (result.status == ExportStatus::UnknownLanguage)
+        return "aspell does not know that language (it knows " + result.written.rules + "); nothing was written";
     return shownOut + ": " + systemErrorText(result.error);
 }
 

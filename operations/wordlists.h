@@ -10,41 +10,39 @@
 // its tools would reject.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "base/textcodec.h"
 #include "codec/packedfile.h"
 #include "operations/lemmalist.h"
 
 namespace lexido {
 
 enum class WordListFormat {
-    Lines,       // one entry a line; UTF-8, UTF-8 or UTF-16 with a byte order mark, else Windows-1252
-    LibreOffice, // user dictionary: "OOoUserDict1", "lang: ...", "type: ...", "---", entries in UTF-8
-    Hunspell,    // count line, then "word" or "word/FLAGS"; encoding from the .aff beside it
-    Aspell,      // "personal_ws-1.1 LANG COUNT [ENCODING]", then one word a line
-    Word,        // UTF-16 LE with a byte order mark, CR LF
-    Firefox,     // UTF-8, one word a line
-    Vim,         // UTF-8 spell word list: "#" comments, "/..." flags, "/" directives
+    Lines,            // one entry a line
+    LibreOffice,      // user dictionary: "OOoUserDict1", "lang: ...", "type: ...", "---", entries in UTF-8
+    Hunspell,         // a dictionary: count line, then "word" or "word/FLAGS"; encoding from the .aff beside it
+    HunspellPersonal, // a personal dictionary: no count, "*word" forbidden, "word/Model"
+    Aspell,           // "personal_ws-1.1 LANG COUNT [ENCODING]", then one word a line
+    Word,             // UTF-16 LE with a byte order mark, CR LF
+    Firefox,          // UTF-8, one word a line
+    Vim,              // UTF-8 spell word list: "#" comments, "/..." flags, "/" directives
 };
 
-enum class TextEncoding { Utf8, Cp1252, Latin1, Latin9 };
-
-// "lines", "libreoffice", "hunspell", "aspell", "word", "firefox", "vim".
+// "lines", "libreoffice", "hunspell", "hunspell-personal", "aspell", "word", "firefox", "vim".
 std::string_view wordListFormatName(WordListFormat format);
 std::optional<WordListFormat> parseWordListFormat(std::string_view name);
+// Every format's name, ", " between them.
+std::string wordListFormatNames();
 
-// "utf-8", "cp1252", "iso-8859-1", "iso-8859-15".
-std::string_view textEncodingName(TextEncoding encoding);
-std::optional<TextEncoding> parseTextEncoding(std::string_view name);
-
-// The format of a file's bytes when none is given: a first line
-// "OOoUserDict1" is LibreOffice's, one starting "personal_ws-" Aspell's, one
-// of digits alone followed by a line holding "/" or by as many lines as it
-// says (within a tenth) Hunspell's; anything else is read as lines.
-WordListFormat recogniseWordList(std::string_view bytes);
+// The format of a file's bytes when none is given, from its content alone
+// (its headers); `name`, the file's name, adds what its extension says.
+WordListFormat recogniseWordList(std::string_view bytes, std::string_view name = {});
 
 // ---- Reading ----
 
@@ -52,18 +50,27 @@ struct WordListEntry {
     std::size_t line = 0; // in the file, from 1
     std::string text;     // UTF-8 as decoded (not checked further)
     bool markedWrong = false;
+    std::string problem = {}; // why the entry cannot be taken ("not valid utf-8"), or empty
 };
 
 struct WordListRead {
     enum class Status {
         Ok,
-        NotThisFormat,   // the content contradicts the format asked for
-        Negative,        // a LibreOffice dictionary of words marked wrong
-        UnknownEncoding, // the file names an encoding not read here (see `encoding`)
+        NotThisFormat,        // the content contradicts the format asked for (see `detail`)
+        Negative,             // a list of words marked wrong (see `detail`)
+        UnknownEncoding,      // the file names an encoding not read here (see `encoding`)
+        ConflictingEncodings, // the file declares an encoding its bytes contradict (see `detail`)
+        NotAWordList,         // binary or otherwise not text (see `detail`)
+        CannotTell,           // the name and the content disagree: --format must say
+        ReplacementList,      // an aspell replacement list
+        UnreadVersion,        // a version of a format that is not read here (see `detail`)
+        UnknownLanguage,      // an aspell list of a language aspell does not know (see `detail`)
     };
     Status status = Status::Ok;
     WordListFormat format = WordListFormat::Lines;
-    std::string encoding; // as shown: "utf-8", "utf-16le", "utf-16be", "cp1252", ...
+    std::string formatReason; // "given", "from its header", "from the name", "from the name and content"
+    std::string encoding;     // as shown: "utf-8", "utf-16le", "cp1252", "iso-8859-15 (aspell's it)"...
+    std::string detail;       // more about a refusal, for the user
     std::vector<WordListEntry> entries;
     explicit operator bool() const { return status == Status::Ok; }
 };
@@ -72,9 +79,17 @@ struct WordListReadOptions {
     std::optional<WordListFormat> format;   // recognised when absent
     std::optional<TextEncoding> encoding;   // where the file does not tell
     std::optional<std::string> hunspellAff; // the text of the .aff beside a Hunspell .dic
+    std::string name = {};                  // the file's name, whose extension helps recognition
 };
 
+// Reads a whole file's bytes into its entries.
 WordListRead readWordList(std::string_view bytes, const WordListReadOptions& options);
+
+// "Format: vim (utf-8, from the name)".
+std::string describeWordListRead(const WordListRead& read);
+
+// Why a file cannot be imported, naming it as `shownSource`; empty for Ok.
+std::string describeWordListRefusal(const WordListRead& read, const std::string& shownSource);
 
 // The path of the .aff of the same name beside a .dic ("x/en.dic" -> "x/en.aff").
 std::string affixFilePath(const std::string& dicPath);
@@ -83,21 +98,61 @@ std::string affixFilePath(const std::string& dicPath);
 
 struct ImportRefusal {
     std::size_t line = 0;
-    std::string entry;  // UTF-8
+    std::string entry;  // UTF-8, at most 60 characters of it
     std::string reason; // UTF-8
 };
 
+// How many refusals a plan keeps to show; the rest are counted.
+constexpr std::size_t kKeptRefusals = 100;
+
 // What importing the entries into a list would do.
 struct ImportPlan {
-    std::vector<std::string> added; // Windows-1252 lemmata, in the order of the entries
-    std::size_t present = 0;        // equal (case ignored) to a lemma present or to an earlier entry
-    std::vector<ImportRefusal> refused;
+    std::vector<std::string> added;     // Windows-1252 lemmata, in the order of the entries
+    std::size_t present = 0;            // equal (case ignored) to a lemma present or to an earlier entry
+    std::vector<ImportRefusal> refused; // the first kKeptRefusals refusals
+    std::size_t refusedCount = 0;       // all of them
 };
 
-// Each entry becomes one lemma as it is (NFC, Windows-1252); blanks at its
-// ends go, an empty one is skipped. Refused: an entry marked wrong, one with a
-// control character, a character Windows-1252 cannot hold, or more than 255
+// What the reading tells as it goes, for a --verbose report.
+struct ImportReporting {
+    // The format and encoding, once decided, before the first entry.
+    std::function<void(const WordListRead&)> decided;
+    std::function<void(const ImportRefusal&)> refused;
+    // An entry skipped as equal to `lemma` (case ignored) where it differs
+    // from it: both UTF-8.
+    std::function<void(std::size_t line, const std::string& entry, const std::string& lemma)> same;
+};
+
+// Plans the entries one by one: each becomes one lemma as it is (NFC,
+// Windows-1252); blanks at its ends go, an empty one is skipped. Refused: an
+// entry marked wrong or that did not decode, one with a control or invisible
+// character, a character Windows-1252 cannot hold, or more than 255
 // characters.
+class ImportPlanner {
+public:
+    explicit ImportPlanner(const LemmaList& lemmata, ImportReporting reporting = {});
+
+    // Takes one entry; false once what the plan adds can no longer fit the
+    // list's file, when reading can stop.
+    bool take(const WordListEntry& entry);
+    // The line of the entry that made the plan too long, 0 when it fits.
+    std::size_t overflowLine() const { return m_overflowLine; }
+
+    const ImportPlan& plan() const { return m_plan; }
+    ImportPlan takePlan() { return std::move(m_plan); }
+
+private:
+    void refuse(std::size_t line, std::string_view entry, std::string reason);
+
+    const LemmaList& m_lemmata;
+    ImportReporting m_reporting;
+    ImportPlan m_plan;
+    std::unordered_map<std::string, std::size_t> m_seen; // sort key -> index in added
+    std::size_t m_length = 0;                            // of the would-be text
+    std::size_t m_overflowLine = 0;
+    std::string m_key;
+};
+
 ImportPlan planImport(const LemmaList& lemmata, const std::vector<WordListEntry>& entries);
 
 // What the list's file would need after adding the plan's lemmata: its
@@ -115,12 +170,35 @@ std::string describeImportFit(const ImportFit& fit);
 // "Imported N lemmata (M already present, K refused)".
 std::string importOutcomeText(const ImportPlan& plan);
 
+// Reads the word list at `sourcePath` and plans its import into `lemmata`,
+// in bounded memory whatever its size: a regular file is read twice (once to
+// learn its encoding, once for its entries), anything else once, its
+// encoding decided from its beginning. Reading stops as soon as what the
+// plan adds cannot fit.
+struct WordListImport {
+    int error = 0;                 // reading SOURCE failed (errno value)
+    WordListRead read;             // format, encoding and status (its entries stay empty)
+    ImportPlan plan;               //
+    std::size_t stoppedAtLine = 0; // reading stopped there: the plan cannot fit
+    bool ok() const { return error == 0 && read && stoppedAtLine == 0; }
+};
+WordListImport planWordListImport(const std::string& sourcePath, const LemmaList& lemmata,
+                                  const WordListReadOptions& options, const ImportReporting& reporting = {});
+
+// The plan's lemmata that `lemmata` (re-read since) now holds move to
+// `present`.
+void replanImport(ImportPlan& plan, const LemmaList& lemmata);
+
+// "needs more than 499999 characters (stopped at line N of SOURCE); nothing imported".
+std::string describeImportStop(const WordListImport& import, const std::string& shownSource);
+
 // ---- Writing ----
 
 struct WordListWriteOptions {
     WordListFormat format = WordListFormat::Lines;
-    std::string language;                       // LibreOffice's "lang:" ("<none>"), Aspell's ("en") when empty
-    TextEncoding encoding = TextEncoding::Utf8; // for Lines only
+    std::string language;                         // LibreOffice's "lang:" ("<none>"), Aspell's ("en") when empty
+    TextEncoding encoding = TextEncoding::utf8(); // for Lines only
+    std::vector<std::string> aspellDataDirs = {}; // where aspell's data files are; empty: the system's
 };
 
 struct ExportRefusal {
@@ -129,6 +207,8 @@ struct ExportRefusal {
 };
 
 struct WordListWrite {
+    bool unknownLanguage = false; // aspell knows no such language: nothing was written (see `rules`)
+    std::string rules;            // whose rules decided what aspell takes, or the languages it knows
     std::string bytes;
     std::size_t written = 0;
     std::vector<ExportRefusal> refused;
@@ -139,8 +219,9 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
 
 enum class ExportStatus {
     Written,
-    SameFile,    // the output is the dictionary itself, under some name: nothing written
-    WriteFailed, // see `error`; the output is as it was
+    SameFile,        // the output is the dictionary itself, under some name: nothing written
+    UnknownLanguage, // aspell knows no such language (see written.rules): nothing written
+    WriteFailed,     // see `error`; the output is as it was
 };
 
 struct ExportResult {

@@ -42,7 +42,13 @@ test_packages=(
     # write for real.
     aspell
     aspell-en
+    aspell-de
+    aspell-fr
+    aspell-it
     hunspell
+    hunspell-en-us
+    hunspell-fr
+    vim
     # The checks of the manual pages (man, groff) and of the desktop entry
     # and its catalogue metadata.
     man-db

@@ -28,9 +28,9 @@ namespace {
 // How many refusals a report lists before it only counts the rest.
 constexpr std::size_t kListedRefusals = 20;
 
-// A word list is far smaller; a device that never ends is refused instead
+// An affix file is far smaller; a device that never ends is refused instead
 // of filling the memory.
-constexpr std::size_t kLargestWordList = 256u << 20;
+constexpr std::size_t kLargestAffixFile = 64u << 20;
 
 void warn(QWidget* owner, const QString& text)
 {
@@ -60,8 +60,9 @@ QString importReport(const ImportPlan& plan)
                     .arg(refusal.line)
                     .arg(quotedEntry(refusal.entry), QString::fromStdString(refusal.reason));
     }
-    if (plan.refused.size() > kListedRefusals)
-        text += QStringLiteral("\n...and %1 more").arg(plan.refused.size() - kListedRefusals);
+    const std::size_t refused = std::max(plan.refusedCount, plan.refused.size());
+    if (refused > kListedRefusals)
+        text += QStringLiteral("\n...and %1 more").arg(refused - kListedRefusals);
     return text;
 }
 
@@ -73,15 +74,18 @@ struct ExportChoice {
     TextEncoding encoding;
 };
 
-constexpr std::array<ExportChoice, 8> kExportChoices = {{
-    {"Word list, one a line, UTF-8", "*.txt", WordListFormat::Lines, TextEncoding::Utf8},
-    {"Word list, one a line, Windows-1252", "*.txt", WordListFormat::Lines, TextEncoding::Cp1252},
-    {"LibreOffice user dictionary", "*.dic", WordListFormat::LibreOffice, TextEncoding::Utf8},
-    {"Hunspell dictionary", "*.dic", WordListFormat::Hunspell, TextEncoding::Utf8},
-    {"Aspell personal word list", "*.pws", WordListFormat::Aspell, TextEncoding::Utf8},
-    {"Word custom dictionary", "*.dic", WordListFormat::Word, TextEncoding::Utf8},
-    {"Firefox personal dictionary", "*.dat", WordListFormat::Firefox, TextEncoding::Utf8},
-    {"Vim spell word list", "*.add", WordListFormat::Vim, TextEncoding::Utf8},
+// The Word list entries come first, and new types go at the end, so that
+// the dialog's entry numbers stay what they were.
+const std::array<ExportChoice, 9> kExportChoices = {{
+    {"Word list, one a line, UTF-8", "*.txt", WordListFormat::Lines, TextEncoding::utf8()},
+    {"Word list, one a line, Windows-1252", "*.txt", WordListFormat::Lines, TextEncoding::cp1252()},
+    {"LibreOffice user dictionary", "*.dic", WordListFormat::LibreOffice, TextEncoding::utf8()},
+    {"Hunspell dictionary", "*.dic", WordListFormat::Hunspell, TextEncoding::utf8()},
+    {"Aspell personal word list", "*.pws", WordListFormat::Aspell, TextEncoding::utf8()},
+    {"Word custom dictionary", "*.dic", WordListFormat::Word, TextEncoding::utf8()},
+    {"Firefox personal dictionary", "*.dat", WordListFormat::Firefox, TextEncoding::utf8()},
+    {"Vim spell word list", "*.add", WordListFormat::Vim, TextEncoding::utf8()},
+    {"Hunspell personal dictionary", "*.dic", WordListFormat::HunspellPersonal, TextEncoding::utf8()},
 }};
 
 QString exportFilter()
@@ -157,37 +161,35 @@ void TForm1::ImportWordListClick()
     if (!selectedFileLoadedWhole(QStringLiteral("nothing can be imported into it")))
         return;
     ImportOpenDialog.title = QStringLiteral("Import word list - Please choose a file");
-    ImportOpenDialog.filter = QStringLiteral("Word lists|*.dic;*.txt;*.dat;*.pws;*.add|All files|*");
+    ImportOpenDialog.filter = QStringLiteral("Word lists|*.dic;*.txt;*.dat;*.pws;*.add;*.exc;*.lex|All files|*");
     if (!ImportOpenDialog.execute(this))
         return;
     const std::string sourcePath = pathBytes(ImportOpenDialog.fileName);
 
-    std::string bytes;
-    if (const IoResult read = readWholeFile(sourcePath, bytes, kLargestWordList); !read) {
-        ShowLastError(ImportOpenDialog.fileName, read.error);
-        return;
-    }
     WordListReadOptions options;
-    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff, kLargestWordList))
+    if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff, kLargestAffixFile))
         options.hunspellAff = std::move(aff);
-    const WordListRead read = readWordList(bytes, options);
+    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    const WordListImport import = [&] {
+        const HourglassCursor hourglass;
+        return planWordListImport(sourcePath, dictionary.lemmata(), options);
+    }();
     const QString sourceName = displayPath(sourcePath);
-    switch (read.status) {
-    case WordListRead::Status::Ok:
-        break;
-    case WordListRead::Status::NotThisFormat:
-    case WordListRead::Status::UnknownEncoding:
-        warn(this, QStringLiteral("%1 cannot be read: its encoding %2 is not one Lexido reads. Nothing was imported.")
-                       .arg(sourceName, QString::fromStdString(read.encoding)));
-        return;
-    case WordListRead::Status::Negative:
-        warn(this, QStringLiteral("%1 is a negative dictionary: its words are marked as wrong; nothing imported")
-                       .arg(sourceName));
+    if (import.error) {
+        ShowLastError(ImportOpenDialog.fileName, import.error);
         return;
     }
-
-    Dictionary& dictionary = m_lexidoEdit->dictionary();
-    const ImportPlan plan = planImport(dictionary.lemmata(), read.entries);
+    if (!import.read) {
+        warn(this, QString::fromStdString(describeWordListRefusal(import.read, toUtf8(sourceName))));
+        return;
+    }
+    if (import.stoppedAtLine > 0) {
+        warn(this, QStringLiteral("Nothing was imported into \"%1\": it %2")
+                       .arg(FileListBox1->displayName(FileListBox1->itemIndex()),
+                            QString::fromStdString(describeImportStop(import, toUtf8(sourceName)))));
+        return;
+    }
+    const ImportPlan& plan = import.plan;
     if (!plan.added.empty()) {
         const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
         if (fit.status != PackStatus::Ok) {

@@ -20,10 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "base/cp1252.h"
 #include "base/fileio.h"
 #include "base/localetext.h"
 #include "base/messages.h"
+#include "base/textcodec.h"
 #include "codec/packedfile.h"
 #include "operations/dictionary.h"
 #include "testsupport.h"

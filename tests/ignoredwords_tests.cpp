@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/cp1252.h"
 #include "base/fileio.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 #include "operations/ignoredwords.h"
 #include "testsupport.h"
 

@@ -10,8 +10,8 @@
 
 #include <unicode/unistr.h>
 
-#include "base/cp1252.h"
 #include "base/invisible.h"
+#include "base/textcodec.h"
 
 using namespace lexido;
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/cp1252.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 #include "codec/packedfile.h"
 #include "operations/extractword.h"
 #include "operations/merge.h"

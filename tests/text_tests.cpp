@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "base/cp1252.h"
 #include "base/fileio.h"
 #include "base/lines.h"
 #include "base/localetext.h"
+#include "base/textcodec.h"
 
 using namespace lexido;
 

@@ -30,7 +30,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "base/cp1252.h"
+#include "base/textcodec.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "lockholder.h"

@@ -165,10 +165,10 @@ TEST_F(FileMenu, ExportWritesTheListInTheChosenEntrysFormat)
     // Aspell would reject the whole list for "e-mail": it is left out and named.
     EXPECT_EQ(messages()[0],
               QStringLiteral("Exported 2 lemmata (1 refused)\n\"e-mail\": ") +
-                  QString::fromStdString(
-                      writeWordList(m_form->lexidoEdit()->lemmata(), {WordListFormat::Aspell, "de", TextEncoding::Utf8})
-                          .refused.at(0)
-                          .reason));
+                  QString::fromStdString(writeWordList(m_form->lexidoEdit()->lemmata(),
+                                                       {WordListFormat::Aspell, "de", TextEncoding::utf8()})
+                                             .refused.at(0)
+                                             .reason));
     EXPECT_EQ(lemmataOfFile("a.OVD"), (std::vector<std::string>{"apple", "e-mail"})) << "the dictionary is untouched";
     EXPECT_TRUE(m_form->OpenDialog1.fileName.isEmpty());
 }
