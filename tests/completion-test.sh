@@ -61,8 +61,8 @@ all_commands=$(sorted $commands)
 commands_and_help=$(sorted help $commands)
 dictionaries=$(sorted English.OVD Mixed.Ovd folder upper.ovd)
 files=$(sorted English.OVD Mixed.Ovd folder notes.txt old.OVD.txt upper.ovd)
-formats=$(sorted lines libreoffice hunspell aspell word firefox vim)
-encodings=$(sorted utf-8 cp1252 iso-8859-1 iso-8859-15)
+formats=$(sorted lines libreoffice hunspell hunspell-personal aspell word firefox vim)
+encodings=$(sorted utf-8 cp1252 iso-8859-1 iso-8859-15 koi8-r utf-16le utf-16be)
 
 # Each case: the expected offers (sorted, space-separated; empty for none),
 # then the words of the command line, the last one being completed, all
@@ -104,7 +104,7 @@ cases=(
     # makes a word of its own, or not when "=" is taken out of
     # COMP_WORDBREAKS); an option's value is no argument.
     "$formats|lexido-cli|import|English.OVD|notes.txt|--format|"
-    "hunspell|lexido-cli|import|English.OVD|--format|=|h"
+    "$(sorted hunspell hunspell-personal)|lexido-cli|import|English.OVD|--format|=|h"
     "$formats|lexido-cli|export|English.OVD|--format|="
     "--format=aspell|lexido-cli|export|English.OVD|--format=a"
     "$(sorted iso-8859-1 iso-8859-15)|lexido-cli|export|English.OVD|out.txt|--encoding|iso"
