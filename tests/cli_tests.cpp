@@ -1049,6 +1049,137 @@ TEST_F(CliTest, PersonalListsWrittenByAspellAndHunspellImportVerbatim)
         GTEST_SKIP() << "neither aspell nor hunspell is installed";
 }
 
+// Shown with aspell 0.60.8 (Debian 12; aspell-en 2020.12.07, aspell-de
+// 20161207, aspell-fr 0.50-3, aspell-it 2.4-20070901): aspell loads a
+// personal list only when every word in it is valid for the list's language,
+// and otherwise fails with "Error: FILE: The word "nº" is invalid. The
+// character 'º' (U+BA) may not appear at the end of a word.", showing a
+// character outside the language's set as "?". English and French allow "'"
+// inside a word, French "-" and "." too, Italian "'" inside and at the end,
+// German none of them; digits, "º", "ª" and "µ" are no letters in any of the
+// four.
+const std::vector<std::string> kAspellLemmata = {
+    "n\xBA",       "\xAA",    "\xB5m",       "\x83oo",  "geht's",  "sous-bois", "po'",
+    "l'\xE9glise", "o'clock", "rock'n'roll", "don't",   "caf\xE9", "na\xEFve",  "Fu\xDF",
+    "\x9Cuvre",    "e-mail",  "2024",        "MP3",     "'tis",    "anti-",     "l\x92\xE9t\xE9",
+    "x.y",         "a''b",    "\x8Akoda",    "\x80uro", "Lexido",  "house",     "Ovidian"};
+
+class AspellLanguageTest : public CliTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AspellLanguageTest, AspellLoadsTheExportKnowsEveryLemmaAndRejectsExactlyTheOnesLeftOut)
+{
+    const std::string language = GetParam();
+    if (!toolAvailable("aspell --lang=" + language + " list </dev/null"))
+        GTEST_SKIP() << "aspell with a dictionary for " << language << " is not installed";
+    makeDictionary("d.OVD", wordList(kAspellLemmata));
+    const RunResult exported = run({"export", "d.OVD", "words.pws", "--format", "aspell", "--lang", language});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(
+        exported.err.starts_with("Aspell's rules for " + language + ": aspell's data files in /usr/lib/aspell\n"))
+        << exported.err;
+
+    const std::string file = readFile(path("words.pws"));
+    const std::size_t headerEnd = file.find('\n');
+    ASSERT_NE(headerEnd, std::string::npos) << file;
+    const std::vector<std::string> written = sortedLines(file.substr(headerEnd + 1));
+    EXPECT_EQ(file.substr(0, headerEnd),
+              "personal_ws-1.1 " + language + " " + std::to_string(written.size()) + " utf-8");
+    const std::string listed = run({"list", "d.OVD"}).out;
+    const std::vector<std::string> lemmata = sortedLines(listed);
+    ASSERT_EQ(lemmata.size(), kAspellLemmata.size());
+    EXPECT_TRUE(std::includes(lemmata.begin(), lemmata.end(), written.begin(), written.end()))
+        << "the export wrote words that are no lemmata";
+    std::vector<std::string> leftOut;
+    for (const std::string& lemma : lemmata)
+        if (!std::binary_search(written.begin(), written.end(), lemma))
+            leftOut.push_back(lemma);
+    EXPECT_EQ(refusedLemmata(exported.err), leftOut) << "stderr lists other lemmata than the export left out";
+    EXPECT_EQ(exported.out, "Exported " + std::to_string(written.size()) + " lemmata (" +
+                                std::to_string(leftOut.size()) + " refused)\n");
+
+    // The whole export loads and aspell reports none of its words, only the
+    // control word.
+    const std::string aspell = "HOME=\"$PWD\" aspell --lang=" + language + " --encoding=utf-8 ";
+    writeFile(path("words.txt"), linesWithout(listed, leftOut, "Lexidoo"));
+    int status = 0;
+    const std::string output = shell(m_dir.path(), aspell + "--personal=\"$PWD/words.pws\" list < words.txt", status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "Lexidoo\n") << "aspell failed or reported exported lemmata as wrong";
+
+    // Each lemma alone in a list: aspell takes exactly the exported ones.
+    for (const std::string& lemma : lemmata) {
+        SCOPED_TRACE(lemma);
+        writeFile(path("one.pws"), "personal_ws-1.1 " + language + " 1 utf-8\n" + lemma + "\n");
+        writeFile(path("one.txt"), lemma + "\n");
+        const std::string alone = shell(m_dir.path(), aspell + "--personal=\"$PWD/one.pws\" list < one.txt", status);
+        if (std::binary_search(written.begin(), written.end(), lemma))
+            EXPECT_TRUE(status == 0 && alone.empty()) << "exported, but aspell says: " << alone;
+        else
+            EXPECT_TRUE(status != 0 && alone.starts_with("Error: ") &&
+                        alone.find("\" is invalid.") != std::string::npos)
+                << "left out, but aspell says: " << alone;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AspellLanguageTest, ::testing::Values("en", "de", "fr", "it"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Shown with aspell 0.60.8 (Debian 12): its pipe mode adds "*word" to the
+// personal list and "#" saves it, with the header "personal_ws-1.1 LANG
+// COUNT " (no encoding field) and the words in the language's own character
+// set: ISO 8859-15 for it, ISO 8859-1 for de.
+TEST_F(CliTest, PersonalListsThatAspellWritesInItsLanguagesCharacterSetImportVerbatim)
+{
+    struct Case {
+        std::string language;
+        std::string words;                // UTF-8, as list prints them
+        std::vector<std::string> written; // as aspell writes them, sorted
+        std::string format;
+    };
+    const Case cases[] = {
+        {"it",
+         "\xC5\x93uvre\nperch\xC3\xA9\npo'\n",
+         {"perch\xE9", "po'", "\xBDuvre"},
+         "Format: aspell (iso-8859-15 (aspell's it), from its header)\n"},
+        {"de",
+         "Fu\xC3\x9F\ngr\xC3\xBCn\n\xC3\x96l\n",
+         {"Fu\xDF", "gr\xFCn", "\xD6l"},
+         "Format: aspell (iso-8859-1 (aspell's de), from its header)\n"},
+    };
+    bool ranOne = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (!toolAvailable("aspell --lang=" + c.language + " list </dev/null"))
+            continue;
+        ranOne = true;
+        std::string pipe;
+        for (const std::string& word : sortedLines(c.words))
+            pipe += "*" + word + "\n";
+        writeFile(path("pipe.txt"), pipe + "#\n");
+        const std::string list = c.language + ".pws";
+        int status = 0;
+        const std::string output = shell(m_dir.path(),
+                                         "HOME=\"$PWD\" aspell --lang=" + c.language +
+                                             " --encoding=utf-8 --personal=\"$PWD/" + list + "\" -a < pipe.txt",
+                                         status);
+        ASSERT_EQ(status, 0) << output;
+        const std::string file = readFile(path(list));
+        const std::size_t headerEnd = file.find('\n');
+        ASSERT_NE(headerEnd, std::string::npos) << file;
+        EXPECT_EQ(file.substr(0, headerEnd), "personal_ws-1.1 " + c.language + " 3 ");
+        EXPECT_EQ(sortedLines(file.substr(headerEnd + 1)), c.written);
+
+        makeDictionary("d.OVD", "");
+        const RunResult imported = run({"import", "d.OVD", list});
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.err, c.format);
+        EXPECT_EQ(imported.out, "Imported 3 lemmata (0 already present, 0 refused)\n");
+        EXPECT_EQ(run({"list", "d.OVD"}).out, c.words);
+    }
+    if (!ranOne)
+        GTEST_SKIP() << "aspell with an Italian or German dictionary is not installed";
+}
+
 TEST_F(CliTest, ImportRefusesASourceThatNeverEndsInsteadOfFillingTheMemory)
 {
     makeDictionary("d.OVD", "Apple\r\n");
