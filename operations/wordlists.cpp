@@ -871,7 +871,13 @@ bool ImportPlanner::take(const WordListEntry& entry)
     }
     TypedLemma lemma = typedLemma(text);
     if (!lemma.ok()) {
-        refuse(entry.line, text, lemma.problem);
+        // A report shows the entry, where an invisible character shows as
+        // nothing: the reason names it (a C0 control is shown escaped).
+        std::string reason = std::move(lemma.problem);
+        if (const std::optional<InvisibleCharacter> invisible = findInvisible(text);
+            invisible && invisible->codePoint >= 0x20 && invisible->codePoint != 0x7F)
+            reason += " (" + codePointName(invisible->codePoint) + ")";
+        refuse(entry.line, text, std::move(reason));
         return true;
     }
     const std::ptrdiff_t found = m_lemmata.findExact(lemma.text);

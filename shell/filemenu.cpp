@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/invisible.h"
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"
@@ -44,7 +45,7 @@ void warn(QWidget* owner, const QString& text)
 QString quotedEntry(const std::string& entry)
 {
     constexpr int kQuotedCharacters = 60;
-    const QString text = QString::fromStdString(entry);
+    const QString text = QString::fromStdString(maskInvisible(entry));
     int end = 0;
     for (int characters = 0; end < text.size() && characters < kQuotedCharacters; ++characters)
         end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;

@@ -114,8 +114,10 @@ TEST_F(FileMenu, ImportReportQuotesAFewShortenedRefusalsAndCountsTheRest)
     EXPECT_TRUE(
         lines[1].startsWith(QStringLiteral("line 2: \"") + QString(60, QLatin1Char('x')) + QStringLiteral("...\": ")))
         << lines[1].toStdString();
+    // The soft hyphen, which would show as nothing, is marked and named.
     for (int i = 2; i <= 20; ++i)
-        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(": A lemma cannot contain invisible characters")))
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("line %1: \"na?ive").arg(i + 1)) &&
+                    lines[i].endsWith(QStringLiteral(": A lemma cannot contain invisible characters (U+00AD)")))
             << lines[i].toStdString();
     EXPECT_EQ(lines.back(), QStringLiteral("...and 5 more"));
     for (const QString& line : lines)
