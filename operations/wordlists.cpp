@@ -302,6 +302,10 @@ std::string contradiction(WordListFormat asked, std::string_view raw, std::strin
     case WordListFormat::HunspellPersonal:
     case WordListFormat::Firefox:
     case WordListFormat::Vim:
+        // A personal dictionary read as a dictionary would turn its forbidden
+        // "*word" lines into words.
+        if (asked == WordListFormat::Hunspell && !hasCountLine(text) && !raw.empty())
+            return "it has no count line (a personal dictionary is hunspell-personal)";
         if (header && header->format != WordListFormat::Word)
             return "it is " + std::string(header->format == WordListFormat::Aspell ? "an aspell" : "a LibreOffice") +
                    " list";
@@ -545,8 +549,11 @@ void WordListParser::finish(Fn&& onEntry)
     }
     if (!m_headChecked && tooManyControls())
         notText("more than 1% of its characters are control characters");
-    else if (m_result.format == WordListFormat::LibreOffice && !m_sawSeparator)
-        notText("it has no \"---\" line: not a LibreOffice dictionary");
+    else if (m_result.format == WordListFormat::LibreOffice && !m_sawSeparator) {
+        m_result.status = WordListRead::Status::NotThisFormat;
+        m_result.detail = "it has no \"---\" line";
+        m_result.entries.clear();
+    }
 }
 
 template <typename Fn>
@@ -803,6 +810,34 @@ std::string describeWordListRead(const WordListRead& read)
     return text + (read.formatReason.empty() ? std::string("given") : read.formatReason) + ")";
 }
 
+namespace {
+
+// "a LibreOffice dictionary", as a sentence names a format.
+std::string describedFormat(WordListFormat format)
+{
+    switch (format) {
+    case WordListFormat::Lines:
+        return "a list of lines";
+    case WordListFormat::LibreOffice:
+        return "a LibreOffice dictionary";
+    case WordListFormat::Hunspell:
+        return "a hunspell dictionary";
+    case WordListFormat::HunspellPersonal:
+        return "a hunspell personal dictionary";
+    case WordListFormat::Aspell:
+        return "an aspell personal list";
+    case WordListFormat::Word:
+        return "a Word custom dictionary";
+    case WordListFormat::Firefox:
+        return "a Firefox dictionary";
+    case WordListFormat::Vim:
+        return "a Vim word list";
+    }
+    return {};
+}
+
+} // namespace
+
 std::string describeWordListRefusal(const WordListRead& read, const std::string& shownSource)
 {
     using Status = WordListRead::Status;
@@ -811,7 +846,8 @@ std::string describeWordListRefusal(const WordListRead& read, const std::string&
     case Status::Ok:
         return {};
     case Status::NotThisFormat:
-        return shownSource + " is not a " + format + " file" + (read.detail.empty() ? "" : ": " + read.detail);
+        return shownSource + " is not " + describedFormat(read.format) +
+               (read.detail.empty() ? "" : ": " + read.detail) + "; nothing imported";
     case Status::Negative:
         return shownSource + " is " + read.detail + "; nothing imported";
     case Status::UnknownEncoding:

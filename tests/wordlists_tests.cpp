@@ -220,7 +220,8 @@ TEST_F(WordListTest, RecognitionNeverTakesAMarkForAWord)
         {"anything", "personal_repl-1.1 en 0\n", Status::ReplacementList, WordListFormat::Aspell},
         {"anything", "OOoUserDict2\nlang: <none>\n---\nx\n", Status::UnreadVersion, WordListFormat::LibreOffice},
         {"old.dic", "WBSWG6\x01\x02", Status::UnreadVersion, WordListFormat::LibreOffice},
-        {"user.dic", "OOoUserDict1\nlang: <none>\ntype: positive\n", Status::NotAWordList, WordListFormat::LibreOffice},
+        {"user.dic", "OOoUserDict1\nlang: <none>\ntype: positive\n", Status::NotThisFormat,
+         WordListFormat::LibreOffice},
         {"user.dic",
          "OOoUserDict1\nlang: <none>\ntype: positive\n---\n# a comment line\nQua=xo=lo\nabc[=b]de\nteh==the\n",
          Status::Ok,
@@ -250,7 +251,8 @@ TEST_F(WordListTest, AFormatTheContentContradictsIsRefused)
     const std::pair<std::string, WordListFormat> cases[] = {
         {fixture("persdict.dat"), WordListFormat::LibreOffice}, {fixture("user.dic"), WordListFormat::Aspell},
         {fixture("user.dic"), WordListFormat::Hunspell},        {fixture("persdict.dat"), WordListFormat::Word},
-        {fixture("CUSTOM.DIC"), WordListFormat::Vim},           {fixture("utf16be.txt"), WordListFormat::Firefox},
+        {"colour\n*colour\n", WordListFormat::Hunspell},        {fixture("CUSTOM.DIC"), WordListFormat::Vim},
+        {fixture("utf16be.txt"), WordListFormat::Firefox},
     };
     for (const auto& [bytes, format] : cases) {
         WordListReadOptions options;
