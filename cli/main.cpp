@@ -244,6 +244,19 @@ void applyToCurrentContent(Dictionary& dictionary)
     });
 }
 
+// Takes the folder's lock and loads DICT_FILE under it, to be rewritten:
+// the lock for the rest of the command, or nothing after telling why.
+std::optional<FolderLock> lockAndLoad(const std::string& path, const Invocation& in, Dictionary& dictionary)
+{
+    std::optional<FolderLock> lock = lockFolderOf(path, in);
+    if (!lock)
+        return std::nullopt;
+    applyToCurrentContent(dictionary);
+    if (!loadDictionary(dictionary, path) || refuseDamaged(dictionary, path, in))
+        return std::nullopt;
+    return lock;
+}
+
 // A write goes on when the version it replaces cannot be kept; the user
 // hears of it.
 void warnVersionNotKept(const std::string& path, const IoResult& kept)
@@ -515,12 +528,9 @@ bool deleteLemma(Dictionary& dictionary, const std::string& lemma)
 int editDictionary(const Invocation& in, LemmaEdit edit, TypedLemma (*rules)(std::string_view))
 {
     const std::string& path = in.args[0];
-    const std::optional<FolderLock> lock = lockFolderOf(path, in);
-    if (!lock)
-        return kExitFailure;
     Dictionary dictionary;
-    applyToCurrentContent(dictionary);
-    if (!loadDictionary(dictionary, path) || refuseDamaged(dictionary, path, in))
+    const std::optional<FolderLock> lock = lockAndLoad(path, in, dictionary);
+    if (!lock)
         return kExitFailure;
 
     bool refused = false;
@@ -584,12 +594,9 @@ constexpr std::array<std::string_view, 3> kMergeOptions = {kIgnoreProperNouns, k
 int runMerge(const Invocation& in)
 {
     const std::string& dictPath = in.args[0];
-    const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
-    if (!lock)
-        return kExitFailure;
     Dictionary dictionary;
-    applyToCurrentContent(dictionary);
-    if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
+    const std::optional<FolderLock> lock = lockAndLoad(dictPath, in, dictionary);
+    if (!lock)
         return kExitFailure;
 
     const std::string& sourcePath = in.args[1];
@@ -939,12 +946,9 @@ int runImport(const Invocation& in)
 
     ImportPlan& plan = import.plan;
     if (!plan.added.empty()) {
-        const std::optional<FolderLock> lock = lockFolderOf(dictPath, in);
-        if (!lock)
-            return kExitFailure;
         Dictionary dictionary;
-        applyToCurrentContent(dictionary);
-        if (!loadDictionary(dictionary, dictPath) || refuseDamaged(dictionary, dictPath, in))
+        const std::optional<FolderLock> lock = lockAndLoad(dictPath, in, dictionary);
+        if (!lock)
             return kExitFailure;
         replanImport(plan, dictionary.lemmata());
         if (!plan.added.empty()) {
