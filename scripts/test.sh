@@ -7,7 +7,8 @@
 #      UndefinedBehaviorSanitizer, in build-asan/;
 #   3. a short libFuzzer run (clang) of the dictionary reader and writer,
 #      in build-fuzz/, seeded from tests/data/ and from dictionaries packed
-#      from fuzz/corpus/ by the freshly built lexido-cli.
+#      from fuzz/corpus/ by the freshly built lexido-cli; and of the reader of
+#      other tools' word lists, seeded from fuzz/corpus-wordlists/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -49,14 +50,14 @@ cmake --build build-asan -j2
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j2
 done_section "sanitizer tests"
 
-section "3/3 Fuzzing the dictionary reader and writer (build-fuzz/)"
+section "3/3 Fuzzing the dictionary reader and writer and the word-list reader (build-fuzz/)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DLEXIDO_BUILD_FUZZ=ON -DLEXIDO_BUILD_TESTS=OFF
-cmake --build build-fuzz -j2 --target unpack_fuzzer roundtrip_fuzzer
+cmake --build build-fuzz -j2 --target unpack_fuzzer roundtrip_fuzzer wordlist_fuzzer
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/unpack" "$work/roundtrip" "$work/packed"
+mkdir -p "$work/unpack" "$work/roundtrip" "$work/packed" "$work/wordlists"
 cp fuzz/corpus/*.txt "$work/roundtrip/"
 for text in fuzz/corpus/*.txt; do
     build/cli/lexido-cli pack "$text" "$work/packed/$(basename "$text" .txt).OVD"
@@ -69,13 +70,24 @@ while IFS= read -r -d '' dict; do
     { printf '\x80'; cat "$dict"; } > "$work/unpack/full-$seed"
     { printf '\x10'; cat "$dict"; } > "$work/unpack/small-$seed"
 done < <(find "$work/packed" tests/data -type f -print0 2>/dev/null)
-echo "seeds: $(ls "$work/unpack" | wc -l) dictionaries, $(ls "$work/roundtrip" | wc -l) texts"
+# The word-list fuzzer reads the choice of reading options (one of 25) and a
+# seed for cutting the bytes into pieces before the file: every list under
+# every choice.
+for list in fuzz/corpus-wordlists/*; do
+    for choice in $(seq 0 24); do
+        { printf "\\x$(printf %02x "$choice")\\x00"; cat "$list"; } >"$work/wordlists/$(basename "$list")-$choice"
+    done
+done
+echo "seeds: $(ls "$work/unpack" | wc -l) dictionaries, $(ls "$work/roundtrip" | wc -l) texts," \
+    "$(ls "$work/wordlists" | wc -l) word lists"
 
 # A failing input is kept in build-fuzz/ (crash-*, see the log above it).
 build-fuzz/fuzz/unpack_fuzzer -runs=2000000 -max_total_time=40 -max_len=8192 \
     -artifact_prefix="$root/build-fuzz/" -print_final_stats=1 "$work/unpack"
 build-fuzz/fuzz/roundtrip_fuzzer -runs=500000 -max_total_time=20 -max_len=8192 \
     -artifact_prefix="$root/build-fuzz/" -print_final_stats=1 "$work/roundtrip"
+build-fuzz/fuzz/wordlist_fuzzer -max_total_time=30 -max_len=8192 \
+    -artifact_prefix="$root/build-fuzz/" -print_final_stats=1 "$work/wordlists"
 done_section "fuzzing"
 
 section "Summary"
