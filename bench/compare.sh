@@ -8,7 +8,8 @@
 # hyperfine and the en_US.UTF-8 locale are there (apt-get, through sudo when
 # not root); generate the data into a temporary folder; run lexido_bench and
 # the command-line comparisons (list, merge, import and export of a word list,
-# split); print the table. Takes a few minutes on two cores.
+# split, the import of 10 million lines); print the table. Takes a few minutes
+# on two cores.
 # LEXIDO_BENCH_BUILD_DIR chooses another build folder.
 set -euo pipefail
 
@@ -26,7 +27,7 @@ say() { printf '\n== %s\n' "$*" >&2; }
 # ---- tools and the locale ----
 
 missing=()
-for pkg in cmake ninja-build g++ libicu-dev libbenchmark-dev zlib1g-dev hyperfine python3 locales; do
+for pkg in cmake ninja-build g++ libicu-dev libbenchmark-dev zlib1g-dev hyperfine python3 locales time; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$pkg")
     fi
@@ -289,6 +290,85 @@ print_table(("Measure", "Lexido", "Reference", "Ratio", "Target", "Result"), row
 EOS
 rm -rf "$REAL" "$RDICT"
 # ==== END real-text merge ====
+
+# ==== BEGIN import of 10 million lines ====
+# Two lists of 10,000,000 short lines (UTF-8, LF): every line different
+# ("w0000000", "w0000001"...), and 1000 words of the generated list drawn at
+# random again and again. Each is imported into a new dictionary holding one
+# lemma. The distinct lines cannot fit a dictionary: the import reads the
+# whole file once to learn its encoding, then stops at the entry that no
+# longer fits and exits with 1 (hyperfine -i takes that). The repeated words
+# are read whole and add their 1000 lemmata. The reference is sort -u of the
+# same file, its output thrown away; /usr/bin/time gives each import's peak
+# memory, which must stay small whatever the file's size.
+say "import of 10 million lines"
+TEN=$WORK/ten-million
+mkdir -p "$TEN/dict"
+seq -w 0 9999999 | sed 's/^/w/' >"$TEN/distinct.txt"
+# (awk reads to the end: head would leave the commands before it a broken pipe.)
+iconv -f CP1252 -t UTF-8 "$DATA/words-shuffled.txt" | tr -d '\r' | awk 'NR <= 1000' >"$TEN/vocabulary.txt"
+awk 'BEGIN { srand(1) } { word[n++] = $0 } END { for (i = 0; i < 10000000; i++) print word[int(rand() * n)] }' \
+    "$TEN/vocabulary.txt" >"$TEN/repeated.txt"
+cat >"$WORK/ten-fresh.sh" <<'EOS'
+rm -rf "$1" && mkdir -p "$1" && "$2" create "$1/words.OVD" >/dev/null && "$2" add "$1/words.OVD" Lexido >/dev/null
+EOS
+# One run of each first, to show its outcome and its peak memory (kB).
+for list in distinct repeated; do
+    bash "$WORK/ten-fresh.sh" "$TEN/dict" "$CLI"
+    status=0
+    /usr/bin/time -f "%M" -o "$TEN/peak-$list.txt" "$CLI" import "$TEN/dict/words.OVD" "$TEN/$list.txt" \
+        >"$TEN/out-$list.txt" 2>&1 || status=$?
+    cat "$TEN/out-$list.txt" >&2
+    echo "$status" >"$TEN/status-$list.txt"
+done
+if ! grep -q 'needs more than 499999 characters (stopped at line' "$TEN/out-distinct.txt" ||
+    [ "$(cat "$TEN/status-distinct.txt")" != 1 ]; then
+    echo "the import of the distinct lines was not refused as too long" >&2
+    exit 1
+fi
+if [ "$(cat "$TEN/status-repeated.txt")" != 0 ]; then
+    echo "the import of the repeated words failed" >&2
+    exit 1
+fi
+hyperfine -N -i --style basic --warmup 1 --runs 3 --export-json "$WORK/ten.json" \
+    --prepare "bash $(q "$WORK/ten-fresh.sh") $(q "$TEN/dict") $(q "$CLI")" \
+    --prepare "true" \
+    --prepare "bash $(q "$WORK/ten-fresh.sh") $(q "$TEN/dict") $(q "$CLI")" \
+    --prepare "true" \
+    -n "import distinct" "$(q "$CLI") import $(q "$TEN/dict/words.OVD") $(q "$TEN/distinct.txt")" \
+    -n "sort -u distinct" "sort -u $(q "$TEN/distinct.txt")" \
+    -n "import repeated" "$(q "$CLI") import $(q "$TEN/dict/words.OVD") $(q "$TEN/repeated.txt")" \
+    -n "sort -u repeated" "sort -u $(q "$TEN/repeated.txt")"
+python3 - "$WORK" "$TEN" <<'EOS'
+import json
+import os
+import re
+import sys
+
+from table import print_table
+
+work, ten = sys.argv[1], sys.argv[2]
+run = {r["command"]: r["median"] for r in json.load(open(f"{work}/ten.json"))["results"]}
+
+def t(s):
+    return f"{s * 1e3:.0f} ms" if s < 1 else f"{s:.2f} s"
+
+rows = []
+for name, label in (("distinct", "10M distinct lines"), ("repeated", "10M lines of 1000 words")):
+    ours, theirs = run[f"import {name}"], run[f"sort -u {name}"]
+    peak = int(open(f"{ten}/peak-{name}.txt").read().split()[-1]) / 1024
+    outcome = open(f"{ten}/out-{name}.txt").read()
+    stopped = re.search(r"stopped at line (\d+)", outcome)
+    imported = re.search(r"Imported (\d+) lemmata", outcome)
+    what = f"refused at line {stopped.group(1)}" if stopped else f"{imported.group(1)} added" if imported else "?"
+    size = os.path.getsize(f"{ten}/{name}.txt") / 1e6
+    rows.append((f"Import {label} ({size:.0f} MB, {what})", t(ours), f"sort -u {t(theirs)}", f"{ours / theirs:.3f}",
+                 f"{peak:.1f} MB", "peak < 64 MB", "PASS" if peak < 64 else "MISS"))
+print_table(("Measure", "Lexido", "Reference", "Ratio", "Peak memory", "Target", "Result"), rows,
+            "Import of 10 million lines into a one-lemma dictionary: hyperfine medians, peak memory of one run")
+EOS
+rm -rf "$TEN"
+# ==== END import of 10 million lines ====
 
 # ---- the table ----
 
