@@ -394,6 +394,7 @@ private:
     bool m_inHeader = false; // LibreOffice's header, before "---"
     bool m_sawSeparator = false;
     bool m_stopped = false;
+    bool m_cutOff = false; // the file ends within a character: its last line is cut off
 };
 
 void WordListParser::decide(std::string_view head, const Utf8Check& survey, const WordListReadOptions& options)
@@ -536,16 +537,19 @@ void WordListParser::finish(Fn&& onEntry)
         if (!cutLines(m_decoded, false, onEntry))
             return;
     }
+    // A last character that lost bytes leaves its entry not what was
+    // written: that entry is refused, or a refusal of its own stands for it
+    // when the lost bytes followed a line break.
+    m_cutOff = !whole;
+    const bool tail = !m_pending.empty();
     if (!cutLines({}, true, onEntry))
         return;
-    if (!whole) {
-        // The last character lost a byte: its entry is not what was written.
-        if (!m_result.entries.empty() || m_lineNumber > 0) {
-            WordListEntry cut;
-            cut.line = m_lineNumber;
-            cut.problem = "cut off at the end of the file";
-            onEntry(std::move(cut));
-        }
+    if (m_cutOff && !tail) {
+        WordListEntry cut;
+        cut.line = m_lineNumber + 1;
+        cut.problem = "cut off at the end of the file";
+        if (!onEntry(std::move(cut)))
+            return;
     }
     if (!m_headChecked && tooManyControls())
         notText("more than 1% of its characters are control characters");
@@ -731,6 +735,8 @@ bool WordListParser::line(std::string_view bytes, Fn& onEntry)
     } else {
         entry.text = std::string(word);
     }
+    if (m_cutOff && entry.problem.empty())
+        entry.problem = "cut off at the end of the file";
     if (!onEntry(std::move(entry))) {
         m_stopped = true;
         return false;

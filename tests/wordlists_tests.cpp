@@ -163,7 +163,14 @@ TEST_F(WordListTest, OneDecisionPerFileAndLinesThatDoNotDecodeAreRefusedAlone)
                      11),
          {},
          "utf-16le",
-         {"a", "al", " !cut off at the end of the file"}},
+         {"a", "al !cut off at the end of the file"}},
+        {"UTF-16 cut off after a line break",
+         std::string("\xFF\xFE"
+                     "a\0\n\0p",
+                     7),
+         {},
+         "utf-16le",
+         {"a", " !cut off at the end of the file"}},
     };
     for (const Case& c : cases) {
         const WordListRead read = readWordList(c.bytes, c.options);
