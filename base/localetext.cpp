@@ -236,6 +236,11 @@ unsigned char ansiLowerByte(unsigned char byte)
     return lowerTable()[byte];
 }
 
+const std::array<unsigned char, 256>& ansiLowerTable()
+{
+    return lowerTable();
+}
+
 void AnsiLowerCaseInPlace(std::string& text)
 {
     const auto& t = lowerTable();

@@ -12,6 +12,7 @@
 // root collation serves when none is set or it names C or POSIX. Tests and
 // callers may fix it with setCollationLocale.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 std::string AnsiLowerCase(std::string_view text);
 void AnsiLowerCaseInPlace(std::string& text);
 unsigned char ansiLowerByte(unsigned char byte);
+// The lower-case byte of every byte, for callers that lower byte by byte.
+const std::array<unsigned char, 256>& ansiLowerTable();
 
 // Appends the case-ignoring sort key of `text` to `out`. Comparing two keys
 // with memcmp (shorter key first on a common prefix) gives the order of

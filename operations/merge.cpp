@@ -296,17 +296,6 @@ bool isProperNounStart(unsigned char byte)
     return (byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE);
 }
 
-const std::array<unsigned char, 256>& lowerTable()
-{
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[static_cast<std::size_t>(b)] = ansiLowerByte(static_cast<unsigned char>(b));
-        return t;
-    }();
-    return table;
-}
-
 bool lowersAsciiPlainly(const std::array<unsigned char, 256>& lower)
 {
     for (int b = 0; b < 0x80; ++b) {
@@ -348,7 +337,7 @@ public:
     enum class Scope { UntilFull, WholeText };
 
     WordCollector(std::string_view existingWordList, const MergeOptions& options, Scope scope)
-        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText), m_lower(lowerTable()),
+        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText), m_lower(ansiLowerTable()),
           m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
     {
         forEachLine(existingWordList, [&](std::string_view lemma) {

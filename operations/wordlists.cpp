@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -10,6 +11,7 @@
 
 #include "base/fileio.h"
 #include "base/invisible.h"
+#include "base/lines.h"
 #include "base/localetext.h"
 #include "base/textcodec.h"
 #include "operations/aspellrules.h"
@@ -83,28 +85,10 @@ bool isDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Calls fn(line) for each line of a text cut at CR LF, lone CR and lone LF.
-template <typename Fn>
-void eachLine(std::string_view text, Fn&& fn)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        if (!fn(text.substr(start, i - start)))
-            return;
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        fn(text.substr(start));
-}
-
 std::string_view firstLine(std::string_view text)
 {
     std::string_view first;
-    eachLine(text, [&](std::string_view line) {
+    forEachLine(text, [&](std::string_view line) {
         first = line;
         return false;
     });
@@ -129,7 +113,7 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
 std::string affEncoding(std::string_view aff)
 {
     std::string found;
-    eachLine(aff, [&](std::string_view line) {
+    forEachLine(aff, [&](std::string_view line) {
         line = trimBlanks(line);
         if (startsWith(line, "SET") && line.size() > 3 && isBlank(line[3])) {
             found = std::string(trimBlanks(line.substr(4)));
@@ -144,7 +128,7 @@ std::string affEncoding(std::string_view aff)
 std::string vimEncoding(std::string_view head)
 {
     std::string found;
-    eachLine(head, [&](std::string_view line) {
+    forEachLine(head, [&](std::string_view line) {
         line = trimBlanks(line);
         if (startsWith(line, "/encoding=")) {
             found = std::string(trimBlanks(line.substr(10)));
@@ -216,7 +200,7 @@ bool isWordExclusionName(std::string_view name)
 bool hasCountLine(std::string_view text)
 {
     bool count = false;
-    eachLine(text, [&](std::string_view line) {
+    forEachLine(text, [&](std::string_view line) {
         line = trimBlanks(line);
         if (line.empty())
             return true;
@@ -383,10 +367,9 @@ private:
     std::optional<LineDecoder> m_lineDecoder;
     std::optional<WideDecoder> m_wideDecoder;
     std::size_t m_skip = 0; // bytes of the byte order mark still to skip
-    std::string m_pending;  // the start of a line cut by the end of a piece
     std::string m_decoded;  // a wide piece decoded
-    std::string m_utf8;     // the line decoded
-    bool m_afterCr = false; // the last piece ended with CR
+    LineCutter m_cutter;
+    std::size_t m_sinceBreak = 0; // bytes after the last line break seen
     std::size_t m_lineNumber = 0;
     std::size_t m_characters = 0; // of the head, counted for the share of controls
     std::size_t m_controls = 0;
@@ -541,7 +524,7 @@ void WordListParser::finish(Fn&& onEntry)
     // written: that entry is refused, or a refusal of its own stands for it
     // when the lost bytes followed a line break.
     m_cutOff = !whole;
-    const bool tail = !m_pending.empty();
+    const bool tail = m_sinceBreak > 0;
     if (!cutLines({}, true, onEntry))
         return;
     if (m_cutOff && !tail) {
@@ -563,43 +546,28 @@ void WordListParser::finish(Fn&& onEntry)
 template <typename Fn>
 bool WordListParser::cutLines(std::string_view text, bool last, Fn& onEntry)
 {
-    std::size_t start = 0;
-    if (m_afterCr && !text.empty() && text.front() == '\n')
-        start = 1;
-    m_afterCr = false;
-    for (std::size_t i = start; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\0')
-            return notText("it holds a NUL character");
-        if (c != '\r' && c != '\n')
-            continue;
-        std::string_view lineBytes = text.substr(start, i - start);
-        if (!m_pending.empty()) {
-            m_pending.append(lineBytes);
-            lineBytes = m_pending;
-        }
-        if (!line(lineBytes, onEntry))
-            return false;
-        m_pending.clear();
-        if (c == '\r') {
-            if (i + 1 < text.size()) {
-                if (text[i + 1] == '\n')
-                    ++i;
-            } else {
-                m_afterCr = true;
-            }
-        }
-        start = i + 1;
-    }
-    m_pending.append(text.substr(start));
-    if (m_pending.size() > kLongestLine)
+    // A NUL is no character of a word list; the cutter would end the text
+    // there.
+    if (std::memchr(text.data(), '\0', text.size()))
+        return notText("it holds a NUL character");
+    // A line that never ends would be held whole.
+    const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
+    const auto* cr = static_cast<const char*>(::memrchr(text.data(), '\r', text.size()));
+    const char* lastBreak = std::max(lf, cr);
+    m_sinceBreak =
+        lastBreak ? static_cast<std::size_t>(text.data() + text.size() - lastBreak - 1) : m_sinceBreak + text.size();
+    if (m_sinceBreak > kLongestLine)
         return notText("a line is longer than 1 MB");
-    if (last && !m_pending.empty()) {
-        const std::string tail = std::move(m_pending);
-        m_pending.clear();
-        return line(tail, onEntry);
-    }
-    return true;
+    bool going = true;
+    auto onLine = [&](std::string_view bytes) {
+        going = line(bytes, onEntry);
+        return going;
+    };
+    if (last)
+        m_cutter.finish(text, onLine);
+    else
+        m_cutter.feed(text, onLine);
+    return going;
 }
 
 template <typename Fn>
