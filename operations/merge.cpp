@@ -337,8 +337,8 @@ public:
     enum class Scope { UntilFull, WholeText };
 
     WordCollector(std::string_view existingWordList, const MergeOptions& options, Scope scope)
-        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText), m_lower(ansiLowerTable()),
-          m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
+        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText),
+          m_lower(ansiLowerTable()), m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
     {
         forEachLine(existingWordList, [&](std::string_view lemma) {
             addForm(lemma, false);
