@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
+#include "base/lines.h"
 #include "base/localetext.h"
 #include "base/textcodec.h"
 #include "operations/dictionary.h"
@@ -251,6 +254,48 @@ TEST_F(WordListTest, RecognitionNeverTakesAMarkForAWord)
         EXPECT_EQ(read.format, c.format) << c.name << " " << c.bytes;
         EXPECT_EQ(entryTexts(read), c.entries) << c.name << " " << c.bytes;
     }
+}
+
+// The dictionaries Debian installs for hunspell (hunspell-en-us, hunspell-fr;
+// hunspell 1.7.1): every line is one word, read without its flags and without
+// the morphological fields that follow a blank ("Bakersfield po:npr is:epi").
+// fr.dic's count line says 84172 for 84139 words: the count only sizes
+// hunspell's tables.
+TEST_F(WordListTest, DebiansHunspellDictionariesGiveOneWordALine)
+{
+    bool readOne = false;
+    for (const char* language : {"en_US", "fr"}) {
+        const std::string dic = std::string("/usr/share/hunspell/") + language + ".dic";
+        std::string bytes;
+        std::string aff;
+        if (!readWholeFile(dic, bytes) || !readWholeFile(affixFilePath(dic), aff))
+            continue;
+        readOne = true;
+        WordListReadOptions options;
+        options.name = dic;
+        options.hunspellAff = aff;
+        const WordListRead read = readWordList(bytes, options);
+        ASSERT_TRUE(read) << dic << ": " << read.detail;
+        EXPECT_EQ(describeWordListRead(read), "Format: hunspell (utf-8, from the name and content)");
+        std::size_t words = 0;
+        forEachLine(bytes, [&](std::string_view line) {
+            words += !line.empty();
+            return true;
+        });
+        EXPECT_EQ(read.entries.size(), words - 1) << dic; // all but the count line
+        for (const WordListEntry& entry : read.entries) {
+            ASSERT_TRUE(entry.problem.empty()) << dic << " line " << entry.line << ": " << entry.problem;
+            ASSERT_EQ(entry.text.find_first_of("/\t"), std::string::npos) << dic << " line " << entry.line;
+            ASSERT_EQ(entry.text.find(" po:"), std::string::npos) << dic << " line " << entry.line;
+        }
+        if (std::string_view(language) == "fr") {
+            const bool found = std::any_of(read.entries.begin(), read.entries.end(),
+                                           [](const WordListEntry& entry) { return entry.text == "Bakersfield"; });
+            EXPECT_TRUE(found);
+        }
+    }
+    if (!readOne)
+        GTEST_SKIP() << "no hunspell dictionary of Debian's is installed";
 }
 
 TEST_F(WordListTest, AFormatTheContentContradictsIsRefused)
