@@ -259,7 +259,7 @@ std::string nameKey(std::string_view name)
 std::optional<TextEncoding> TextEncoding::named(std::string_view name)
 {
     const std::string key = nameKey(name);
-    if (key.empty())
+    if (key.empty() || key.size() > 16)
         return std::nullopt;
     if (key == "utf8")
         return utf8();
@@ -317,7 +317,7 @@ LineDecoder::LineDecoder(const TextEncoding& encoding) : m_kind(encoding.kind())
     if (m_kind != TextEncoding::Kind::Other)
         return;
     UErrorCode status = U_ZERO_ERROR;
-    m_converter = ucnv_open(encoding.converterName().c_str(), &status);
+    m_converter = ucnv_open(encoding.converterName(), &status);
     if (U_FAILURE(status)) {
         m_converter = nullptr;
         return;
@@ -465,7 +465,7 @@ bool encodeText(const TextEncoding& encoding, std::string_view cp1252, std::stri
     }
     case TextEncoding::Kind::Other: {
         UErrorCode status = U_ZERO_ERROR;
-        UConverter* converter = ucnv_open(encoding.converterName().c_str(), &status);
+        UConverter* converter = ucnv_open(encoding.converterName(), &status);
         if (U_FAILURE(status))
             return false;
         ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);

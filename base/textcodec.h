@@ -101,22 +101,27 @@ public:
 
     Kind kind() const { return m_kind; }
     // As shown to the user: "utf-8", "cp1252", "iso-8859-15", "koi8-r", "utf-16le".
-    const std::string& name() const { return m_name; }
+    std::string name() const { return m_name.data(); }
     // CR and LF are those single bytes and every line decodes alone.
     bool bytePerLine() const { return m_kind == Kind::Utf8 || m_kind == Kind::Cp1252 || m_kind == Kind::Other; }
     // ICU's name of the converter, for Kind::Other.
-    const std::string& converterName() const { return m_converter; }
+    const char* converterName() const { return m_converter.data(); }
 
-    bool operator==(const TextEncoding& other) const { return m_name == other.m_name; }
+    bool operator==(const TextEncoding& other) const { return name() == other.name(); }
 
 private:
-    TextEncoding(Kind kind, std::string name, std::string converter)
-        : m_kind(kind), m_name(std::move(name)), m_converter(std::move(converter))
+    // The names are held in place, so that an encoding copies as plain bytes.
+    static constexpr std::size_t kNameSize = 24;
+    using Name = std::array<char, kNameSize>;
+
+    TextEncoding(Kind kind, std::string_view name, std::string_view converter) : m_kind(kind)
     {
+        name.copy(m_name.data(), kNameSize - 1);
+        converter.copy(m_converter.data(), kNameSize - 1);
     }
-    Kind m_kind;
-    std::string m_name;
-    std::string m_converter;
+    Kind m_kind = Kind::Utf8;
+    Name m_name{};
+    Name m_converter{};
 };
 
 // True when the bytes are well-formed UTF-8 (ICU's U8_NEXT rules).

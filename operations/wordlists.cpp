@@ -546,18 +546,20 @@ void WordListParser::finish(Fn&& onEntry)
 template <typename Fn>
 bool WordListParser::cutLines(std::string_view text, bool last, Fn& onEntry)
 {
-    // A NUL is no character of a word list; the cutter would end the text
-    // there.
-    if (std::memchr(text.data(), '\0', text.size()))
-        return notText("it holds a NUL character");
-    // A line that never ends would be held whole.
-    const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
-    const auto* cr = static_cast<const char*>(::memrchr(text.data(), '\r', text.size()));
-    const char* lastBreak = std::max(lf, cr);
-    m_sinceBreak =
-        lastBreak ? static_cast<std::size_t>(text.data() + text.size() - lastBreak - 1) : m_sinceBreak + text.size();
-    if (m_sinceBreak > kLongestLine)
-        return notText("a line is longer than 1 MB");
+    if (!text.empty()) {
+        // A NUL is no character of a word list; the cutter would end the
+        // text there.
+        if (std::memchr(text.data(), '\0', text.size()))
+            return notText("it holds a NUL character");
+        // A line that never ends would be held whole.
+        const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
+        const auto* cr = static_cast<const char*>(::memrchr(text.data(), '\r', text.size()));
+        const char* lastBreak = std::max(lf, cr);
+        m_sinceBreak = lastBreak ? static_cast<std::size_t>(text.data() + text.size() - lastBreak - 1)
+                                 : m_sinceBreak + text.size();
+        if (m_sinceBreak > kLongestLine)
+            return notText("a line is longer than 1 MB");
+    }
     bool going = true;
     auto onLine = [&](std::string_view bytes) {
         going = line(bytes, onEntry);
