@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -83,6 +82,17 @@ std::string_view trimBlanks(std::string_view text)
 bool isDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where a blank followed by what hunspell takes for a morphological field
+// ("po:noun") starts in a dictionary line, or npos.
+std::size_t morphologicalField(std::string_view line)
+{
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t i = 0; i + 3 < line.size(); ++i)
+        if (line[i] == ' ' && letter(line[i + 1]) && letter(line[i + 2]) && line[i + 3] == ':')
+            return i;
+    return std::string_view::npos;
 }
 
 std::string_view firstLine(std::string_view text)
@@ -390,9 +400,10 @@ void WordListParser::decide(std::string_view head, const Utf8Check& survey, cons
         m_result.format = *options.format;
         m_result.formatReason = "given";
         const std::optional<Recognition> header = recogniseHeader(head.substr(bom.size), text, bom);
+        // A header that refuses the file (a replacement list, a version not
+        // read here) refuses it as the format it names, or as lines.
         if (header && header->status != Status::Ok && header->status != Status::Negative &&
-            (header->format == *options.format || *options.format == WordListFormat::Lines) &&
-            header->status != Status::Ok) {
+            (header->format == *options.format || *options.format == WordListFormat::Lines)) {
             m_result.status = header->status;
             m_result.detail = header->detail;
             return;
@@ -633,15 +644,8 @@ bool WordListParser::line(std::string_view bytes, Fn& onEntry)
         // Fields after a tab, or after a blank followed by a morphological
         // field ("po:noun"); "\/" is a slash of the word, the first other
         // "/" starts the flags.
-        std::size_t end = word.find('\t');
-        for (std::size_t i = 0; i + 3 < word.size() && i < end; ++i) {
-            if (word[i] == ' ' && std::isalpha(static_cast<unsigned char>(word[i + 1])) &&
-                std::isalpha(static_cast<unsigned char>(word[i + 2])) && word[i + 3] == ':') {
-                end = i;
-                break;
-            }
-        }
-        word = word.substr(0, end);
+        word = word.substr(0, word.find('\t'));
+        word = word.substr(0, morphologicalField(word));
         for (std::size_t i = 0; i < word.size(); ++i) {
             if (word[i] == '\\' && i + 1 < word.size() && word[i + 1] == '/') {
                 unescaped.push_back('/');
@@ -1064,16 +1068,6 @@ constexpr std::size_t kVimWordBytes = 234;
 // more); a personal list may serve with either.
 constexpr std::size_t kHunspellWordCharacters = 100;
 
-// A blank followed by what hunspell takes for a morphological field ("po:").
-bool holdsMorphologicalField(std::string_view lemma)
-{
-    for (std::size_t i = 0; i + 3 < lemma.size(); ++i)
-        if (lemma[i] == ' ' && std::isalpha(static_cast<unsigned char>(lemma[i + 1])) &&
-            std::isalpha(static_cast<unsigned char>(lemma[i + 2])) && lemma[i + 3] == ':')
-            return true;
-    return false;
-}
-
 std::string escapeSlashes(std::string_view lemma)
 {
     std::string out;
@@ -1171,7 +1165,7 @@ WordListWrite writeWordList(const LemmaList& lemmata, const WordListWriteOptions
         case WordListFormat::Hunspell:
             if (lines.empty() && isDigits(lemma))
                 break; // the count line comes first, so a number stays a word
-            if (holdsMorphologicalField(lemma))
+            if (morphologicalField(lemma) != std::string_view::npos)
                 reason = "hunspell reads the part after the blank as a morphological field";
             break;
         case WordListFormat::HunspellPersonal:
