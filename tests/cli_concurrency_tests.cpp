@@ -232,6 +232,48 @@ TEST_F(CliConcurrency, TwoMergesAtOnceKeepTheUnionOfTheirSources)
     EXPECT_EQ(debris, std::vector<std::string>{});
 }
 
+// Import plans from its source before it takes the folder's lock: a word the
+// other import added meanwhile is found present under the lock, never added
+// twice, and no word of either list is lost.
+TEST_F(CliConcurrency, TwoImportsAtOnceKeepTheUnionOfTheirListsOnce)
+{
+    constexpr int kRounds = 20;
+    constexpr int kWordsPerList = 100;
+    TempDir sources;
+    ASSERT_TRUE(packTextFile(path("d.OVD"), wordList({"first"})));
+    std::vector<std::string> imported = {"first"};
+    int failedExits = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string shared = wordFor("both", round);
+        imported.push_back(shared);
+        std::vector<pid_t> running;
+        for (const char* stem : {"left", "right"}) {
+            std::string list = shared + "\n";
+            for (int i = 0; i < kWordsPerList; ++i) {
+                const std::string word = wordFor(stem, round * kWordsPerList + i);
+                list += word + "\n";
+                imported.push_back(word);
+            }
+            const std::string source = sources.file(std::string(stem) + std::to_string(round) + ".txt");
+            writeFile(source, list);
+            running.push_back(m_cli.start({"import", "d.OVD", source}));
+        }
+        for (const pid_t pid : running) {
+            const Finished finished = m_cli.wait(pid);
+            EXPECT_EQ(finished.status, 0) << "round " << round << ": " << finished.err;
+            failedExits += finished.status != 0;
+        }
+    }
+
+    const std::optional<std::vector<std::string>> lemmata = lemmaSet(path("d.OVD"));
+    ASSERT_TRUE(lemmata);
+    std::sort(imported.begin(), imported.end());
+    std::printf("two importing writers: %d rounds of 2, %zu distinct words, %zu lemmata, %d failed exits\n", kRounds,
+                imported.size(), lemmata->size(), failedExits);
+    EXPECT_EQ(*lemmata, imported);
+    EXPECT_EQ(debrisIn(m_dir.path()), std::vector<std::string>{});
+}
+
 // How long an undisturbed run takes, so that the kills below fall anywhere
 // in it; at most 20 ms.
 std::chrono::microseconds lifetimeOf(Cli& cli, const std::vector<std::string>& args)
