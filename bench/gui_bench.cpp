@@ -21,7 +21,8 @@ void BM_FinderKeystroke(benchmark::State& state)
 {
     const bool paint = state.range(0) != 0;
     const lexido::bench::WordList list = lexido::bench::makeWordList();
-    lexido::TLexidoEdit editor(nullptr);
+    lexido::Dictionary document;
+    lexido::TLexidoEdit editor(nullptr, document);
     editor.dictionary().loadText("Words.OVD", list.sortedText);
     editor.show();
     QCoreApplication::processEvents();

@@ -237,11 +237,13 @@ bool refuseDamaged(const Dictionary& dictionary, const std::string& path, const 
 // The lock keeps our own writers out from the load on; a change on disk can
 // then only come from a program that takes no lock (the host editor): the
 // words of this command go onto its current content.
-void applyToCurrentContent(Dictionary& dictionary)
+WriteSettings applyToCurrentContent()
 {
-    dictionary.setConflictResolver([](DiskChange change) {
+    WriteSettings settings;
+    settings.resolveConflict = [](DiskChange change) {
         return change == DiskChange::Changed ? ConflictAnswer::ApplyToCurrent : ConflictAnswer::Cancel;
-    });
+    };
+    return settings;
 }
 
 // Takes the folder's lock and loads DICT_FILE under it, to be rewritten:
@@ -251,7 +253,6 @@ std::optional<FolderLock> lockAndLoad(const std::string& path, const Invocation&
     std::optional<FolderLock> lock = lockFolderOf(path, in);
     if (!lock)
         return std::nullopt;
-    applyToCurrentContent(dictionary);
     if (!loadDictionary(dictionary, path) || refuseDamaged(dictionary, path, in))
         return std::nullopt;
     return lock;
@@ -514,7 +515,7 @@ bool deleteLemma(Dictionary& dictionary, const std::string& lemma)
 {
     if (dictionary.removeExact(lemma))
         return true;
-    const std::ptrdiff_t similar = dictionary.lemmata().findExact(lemma);
+    const std::ptrdiff_t similar = dictionary.lemmata().findIgnoringCase(lemma);
     if (similar < 0)
         printError(quoted(lemma) + ": no such lemma in the dictionary");
     else
@@ -541,8 +542,8 @@ int editDictionary(const Invocation& in, LemmaEdit edit, TypedLemma (*rules)(std
     }
     if (refused)
         return fail("nothing written; " + path + " is unchanged");
-    const SaveResult saved = dictionary.save();
-    warnVersionNotKept(path, dictionary.keptVersion());
+    const SaveResult saved = dictionary.save(applyToCurrentContent());
+    warnVersionNotKept(path, saved.keptVersion);
     if (!saved)
         return fail(describeSaveFailure(saved, path));
     printOut(lemmataCountText(dictionary.lemmata().count()) + "\n");
@@ -608,9 +609,9 @@ int runMerge(const Invocation& in)
     options.ignoreProperNouns = in.flag(kIgnoreProperNouns);
     ProgressBar bar("Extracting words...");
     const MergeProgress progress = progressOn(bar);
-    const MergeResult merged = dictionary.merge(*source, options, progress);
+    const MergeResult merged = dictionary.merge(*source, options, progress, applyToCurrentContent());
     bar.finish();
-    warnVersionNotKept(dictPath, dictionary.keptVersion());
+    warnVersionNotKept(dictPath, merged.keptVersion);
 
     switch (merged.status) {
     case MergeStatus::Merged:
@@ -669,7 +670,7 @@ int runNewWords(const Invocation& in)
     ProgressBar bar("Extracting words...");
     const MergeProgress progress = progressOn(bar);
     const std::vector<MergeCandidate> candidates =
-        mergeCandidates(dictionary.lemmata().text(), source->text, options, progress);
+        mergeCandidates(dictionary.lemmata(), source->text, options, progress);
     bar.finish();
     if (const IoResult read = source->text.readResult(); !read) {
         printError(sourcePath + ": " + systemErrorText(read.error));
@@ -952,12 +953,14 @@ int runImport(const Invocation& in)
             return kExitFailure;
         replanImport(plan, dictionary.lemmata());
         if (!plan.added.empty()) {
-            const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
+            const ImportFit fit = importFit(dictionary.fit(), plan.added);
             if (fit.status != PackStatus::Ok)
                 return fail(dictPath + ": the result " + describeImportFit(fit) + "; nothing imported");
             if (const EditResult added = dictionary.addAll(plan.added); !added)
                 return fail(dictPath + ": " + describeEditFailure(added) + "; nothing imported");
-            if (const SaveResult saved = dictionary.save(); !saved)
+            const SaveResult saved = dictionary.save(applyToCurrentContent());
+            warnVersionNotKept(dictPath, saved.keptVersion);
+            if (!saved)
                 return fail(describeSaveFailure(saved, dictPath));
         }
     }

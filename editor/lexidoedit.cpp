@@ -37,11 +37,6 @@ constexpr int kItemHeight = 13;
 
 const char* const kFinderHint = "Word to find";
 
-void warn(QWidget* owner, const QString& text)
-{
-    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-}
-
 QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
@@ -54,8 +49,9 @@ QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
 
 } // namespace
 
-TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
-    : QDialog(mainWindow), m_model(new LemmaListModel(m_dictionary, this)), m_mainWindow(mainWindow)
+TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary)
+    : QDialog(mainWindow), m_dictionary(dictionary), m_model(new LemmaListModel(m_dictionary, this)),
+      m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("LexidoEdit"));
     setWindowTitle(QStringLiteral("LexidoEdit"));
@@ -159,12 +155,6 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     Edit1->installEventFilter(this);
     installEventFilter(this);
     m_dictionary.addObserver(this);
-    // Another program may have written the file since it was loaded: the
-    // user decides what the write does with its content.
-    m_dictionary.setConflictResolver([this](DiskChange change) {
-        const QString path = displayPath(m_dictionary.path());
-        return askAboutDiskChange(isVisible() ? this : parentWidget(), change, path.mid(path.lastIndexOf('/') + 1));
-    });
     // Centred on the screen, frame included, at each showing.
     platform::keepCentredOnScreen(this);
 }
@@ -289,23 +279,7 @@ void TLexidoEdit::DeleteButtonClick()
 
 bool TLexidoEdit::SaveButtonClick()
 {
-    SaveResult saved;
-    {
-        const HourglassCursor hourglass;
-        LockWaitScope waiting;
-        m_dictionary.setLockWait(waiting.wait());
-        saved = m_dictionary.save();
-        m_dictionary.setLockWait({});
-    }
-    if (saved.status == SaveStatus::Cancelled)
-        return false; // the user chose to write nothing; the changes stay
-    if (!saved) {
-        // Nothing was written: the changes stay, and so does the flag.
-        warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(m_dictionary.path())))));
-        return false;
-    }
-    reportVersionNotKept(m_dictionary.path(), m_dictionary.keptVersion());
-    return true;
+    return saveFromWindows(m_dictionary, this);
 }
 
 void TLexidoEdit::FormActivate()
@@ -315,18 +289,25 @@ void TLexidoEdit::FormActivate()
 
 void TLexidoEdit::UndoClick()
 {
-    showStep(m_dictionary.undo());
+    const UndoResult step = m_dictionary.undo();
+    if (step.change == UndoChange::Blocked)
+        warn(this, QStringLiteral("The edit cannot be undone: %1.").arg(QString::fromStdString(step.reason)));
+    showStep(step);
 }
 
 void TLexidoEdit::RedoClick()
 {
-    showStep(m_dictionary.redo());
+    const UndoResult step = m_dictionary.redo();
+    if (step.change == UndoChange::Blocked)
+        warn(this, QStringLiteral("The edit cannot be made again: %1.").arg(QString::fromStdString(step.reason)));
+    showStep(step);
 }
 
 void TLexidoEdit::showStep(const UndoResult& step)
 {
     switch (step.change) {
     case UndoChange::None:
+    case UndoChange::Blocked:
         return;
     case UndoChange::Replaced:
         setSelectedIndex(static_cast<int>(step.index));

@@ -3,6 +3,11 @@
 // The lemma editor window (`LexidoEdit`): shown modally over the main window,
 // it presents the Lemma list and lets the user find, add, modify, delete and
 // save lemmata, and undo and redo those edits.
+//
+// The window is a view of the program's dictionary document, which the main
+// window owns: it observes the document (the list row by row, SaveButton and
+// Label1 its state) and edits it through the document's own operations; it
+// keeps nothing of the document's state itself.
 
 #include <QDialog>
 
@@ -27,13 +32,13 @@ class TLexidoEdit : public QDialog, private DictionaryObserver {
     Q_OBJECT
 
 public:
-    explicit TLexidoEdit(QWidget* mainWindow);
+    // A view of `dictionary`, which outlives the window.
+    TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary);
     ~TLexidoEdit() override;
 
-    // The dictionary document: the Lemma list, the program's one in-memory
-    // dictionary, with the file it belongs to (shown in Label1, where Save
-    // writes) and its unsaved state (shown by SaveButton). The main window
-    // loads, creates and merges through it.
+    // The dictionary document the window shows: the Lemma list, with the
+    // file it belongs to (shown in Label1, where Save writes) and its unsaved
+    // state (shown by SaveButton).
     Dictionary& dictionary() { return m_dictionary; }
     const LemmaList& lemmata() const { return m_dictionary.lemmata(); }
     const std::string& filePath() const { return m_dictionary.path(); }
@@ -98,7 +103,7 @@ private:
     // its own undo); true when the key was one of them.
     bool undoKey(const QKeyEvent* key);
 
-    Dictionary m_dictionary;
+    Dictionary& m_dictionary;
     LemmaListModel* m_model;
     QWidget* m_mainWindow;
 };

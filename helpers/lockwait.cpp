@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "helpers/display.h"
+#include "helpers/messageboxes.h"
 #include "operations/history.h"
 #include "platform/dialogs.h"
 
@@ -54,6 +55,34 @@ void LockWaitScope::waiting()
         }
     }
     passMessages();
+}
+
+WindowWrite::WindowWrite(const Dictionary& document, QWidget* owner)
+{
+    m_settings.lockWait = m_waiting.wait();
+    m_settings.resolveConflict = [&document, owner](DiskChange change) {
+        const QString path = displayPath(document.path());
+        return askAboutDiskChange(owner, change, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    };
+}
+
+bool saveFromWindows(Dictionary& document, QWidget* owner)
+{
+    SaveResult saved;
+    {
+        const HourglassCursor hourglass;
+        const WindowWrite write(document, owner);
+        saved = document.save(write.settings());
+    }
+    if (saved.status == SaveStatus::Cancelled)
+        return false; // the user chose to write nothing; the changes stay
+    if (!saved) {
+        // Nothing was written: the changes stay, and so does the flag.
+        warn(owner, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(document.path())))));
+        return false;
+    }
+    reportVersionNotKept(document.path(), saved.keptVersion);
+    return true;
 }
 
 bool takeFolderLock(FolderLock& lock, const std::string& path, QWidget* owner)

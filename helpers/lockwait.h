@@ -44,6 +44,29 @@ private:
     std::vector<QPointer<QWidget>> m_disabled;
 };
 
+// One write of the dictionary document from the windows: the wait for the
+// folder's lock as LockWaitScope makes it, and the question about a file
+// changed on disk (askAboutDiskChange) over `owner`, naming the document's
+// file. The settings are valid while this object lives.
+class WindowWrite {
+public:
+    WindowWrite(const Dictionary& document, QWidget* owner);
+    WindowWrite(const WindowWrite&) = delete;
+    WindowWrite& operator=(const WindowWrite&) = delete;
+
+    const WriteSettings& settings() const { return m_settings; }
+
+private:
+    LockWaitScope m_waiting;
+    WriteSettings m_settings;
+};
+
+// Saves the document from the windows: the hourglass and the write as
+// above, then over `owner` the warning about a save that failed, or the
+// notice of a replaced version that could not be kept. True when the list
+// was written; a save the user called off at the question says nothing more.
+bool saveFromWindows(Dictionary& document, QWidget* owner);
+
 // Takes the lock of the folder that holds `path` for a command of the
 // windows, waiting as above; false after telling the user why it could not
 // (`owner` owns the box).

@@ -26,4 +26,9 @@ bool AskConfirm(const QString& question, QWidget* owner)
            platform::IDYES;
 }
 
+void warn(QWidget* owner, const QString& text)
+{
+    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 } // namespace lexido

@@ -16,4 +16,8 @@ void ShowLastError(const QString& caption, int error);
 // "Please confirm"; true exactly when the answer is Yes.
 bool AskConfirm(const QString& question, QWidget* owner);
 
+// A warning over `owner`: the text, captioned with the application title,
+// warning icon, OK.
+void warn(QWidget* owner, const QString& text);
+
 } // namespace lexido

@@ -15,192 +15,6 @@
 
 namespace lexido {
 
-// ---- Lemmata typed by the user ----
-
-namespace {
-
-// A lemma's text in Windows-1252, as long as a typed one may be: the part of
-// the typed rules that a lemma stored already meets too.
-TypedLemma convertedLemma(std::string_view utf8)
-{
-    TypedLemma result;
-    if (utf8.empty()) {
-        result.status = TypedLemma::Status::Empty;
-        return result;
-    }
-    // The conversion refuses a NUL, which would end the whole text there.
-    Cp1252Conversion converted = utf8ToCp1252(utf8);
-    if (!converted.ok) {
-        result.status = TypedLemma::Status::Invalid;
-        result.problem = describeCp1252Failure(converted);
-        return result;
-    }
-    if (converted.text.size() > kMaxTypedLemmaLength) {
-        result.status = TypedLemma::Status::Invalid;
-        result.problem = "A lemma has at most " + std::to_string(kMaxTypedLemmaLength) + " characters.";
-        return result;
-    }
-    result.text = std::move(converted.text);
-    return result;
-}
-
-TypedLemma refusedLemma(std::string problem)
-{
-    TypedLemma result;
-    result.status = TypedLemma::Status::Invalid;
-    result.problem = std::move(problem);
-    return result;
-}
-
-} // namespace
-
-TypedLemma typedLemma(std::string_view utf8)
-{
-    // A lemma is one line of the dictionary's text, shown as it is: a line
-    // break would split it, a tab or an escape sequence would reach the
-    // screens that print it. A byte below 0x80 is that character in UTF-8
-    // whatever surrounds it, so the bytes typed can be looked at directly.
-    for (const char c : utf8) {
-        if ((c >= 0x00 && c <= 0x1F) || c == 0x7F)
-            return refusedLemma("A lemma cannot contain control characters");
-    }
-    // Nor may it hold what shows as nothing (a soft hyphen, a C1 control, a
-    // no-break space at an end): it would look like a lemma it is not.
-    if (findInvisible(utf8))
-        return refusedLemma("A lemma cannot contain invisible characters");
-    return convertedLemma(utf8);
-}
-
-TypedLemma namedLemma(std::string_view utf8)
-{
-    return convertedLemma(utf8);
-}
-
-// ---- Texts ----
-
-std::string describeSaveFailure(const SaveResult& result, const std::string& shownPath)
-{
-    switch (result.status) {
-    case SaveStatus::Saved:
-        return {};
-    case SaveStatus::NoFile:
-        return "No dictionary is loaded, so there is no file to save the lemmata in. Nothing was saved.";
-    case SaveStatus::NotLoadedWhole:
-        return "The dictionary \"" + shownPath +
-               "\" did not load completely, so the list does not hold its lemmata. Nothing was saved.";
-    case SaveStatus::Busy:
-        return lockBusyText(shownPath);
-    case SaveStatus::LockFailed:
-        return lockFailedText(folderLockPath(shownPath), result.lockError);
-    case SaveStatus::Cancelled:
-        return "Nothing was saved; \"" + shownPath + "\" is as the other program left it.";
-    case SaveStatus::PackFailed:
-        break;
-    }
-    return describePackFailure(result.pack, shownPath);
-}
-
-std::string describeEditFailure(const EditResult& result)
-{
-    switch (result.status) {
-    case EditStatus::Done:
-        return {};
-    case EditStatus::Duplicate:
-        return kLemmaAlreadyPresent;
-    case EditStatus::NoSuchLemma:
-        return "No such lemma in the dictionary.";
-    case EditStatus::Full:
-        return "The list of lemmata cannot take more lemmata.";
-    case EditStatus::WouldNotFit:
-        break;
-    }
-    if (result.fit == PackStatus::TooManySymbols)
-        return "The lemmata would use all " + std::to_string(kMaxDistinctBytes + 1) +
-               " possible characters, and a dictionary can hold at most " + std::to_string(kMaxDistinctBytes) +
-               " different ones.";
-    return "The lemmata would take more than " + std::to_string(kMaxTextLength) +
-           " characters (one line break after each word included), the most a dictionary can hold.";
-}
-
-std::string newSizeText(std::size_t count)
-{
-    return "New size is " + std::to_string(count) + " words";
-}
-
-// ---- Changes on disk ----
-
-std::string conflictQuestion(DiskChange change, const std::string& shownName)
-{
-    switch (change) {
-    case DiskChange::None:
-        return {};
-    case DiskChange::Deleted:
-        return shownName + " was deleted by another program. Save it again?";
-    case DiskChange::Undecodable:
-        // There is no content to apply the changes to: only No and Cancel.
-        return shownName +
-               " was changed by another program after Lexido loaded it, and it no longer reads as a dictionary.\n"
-               "No: replace it with your list\n"
-               "Cancel: write nothing";
-    case DiskChange::Changed:
-        break;
-    }
-    return shownName + " was changed by another program after Lexido loaded it.\n"
-                       "Yes: apply your changes to its current content\n"
-                       "No: replace it with your list\n"
-                       "Cancel: write nothing";
-}
-
-std::string damagedFileText(const std::string& shownName)
-{
-    return shownName + " looks damaged: some lemmata may differ from what was saved. Saving will keep the damage.";
-}
-
-// ---- Merge sources ----
-
-MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::size_t capacity)
-{
-    MergeSource source;
-    if (mergeSourceKind(path) == MergeSourceKind::Text) {
-        if (const IoResult opened = source.text.openFile(path); !opened) {
-            source.status = MergeSource::Status::CannotLoad;
-            source.error = opened.error;
-        }
-        return source;
-    }
-    if (!UnpackTextFile(path, decodeBuffer, capacity)) {
-        source.status = MergeSource::Status::BadSource;
-        return source;
-    }
-    source.text = MergeText(std::string(textUpToNul(std::string_view(decodeBuffer, capacity))));
-    return source;
-}
-
-// ---- Creating a dictionary file ----
-
-PackResult createEmptyDictionary(const std::string& path, CreateMode mode)
-{
-    if (mode == CreateMode::ReplaceExisting)
-        return packTextFile(path, "");
-    // Written beside and linked into place: a file appearing meanwhile is
-    // never replaced, and a kill leaves either nothing or the whole file.
-    std::vector<std::uint8_t> packed;
-    encodePackedText("", packed);
-    PackResult result;
-    if (const IoResult written = writeNewFile(path, packed.data(), packed.size()); !written) {
-        result.status = PackStatus::WriteFailed;
-        result.error = written.error;
-    }
-    return result;
-}
-
-std::string describeCreateFailure(const PackResult& result, const std::string& shownPath, bool existed)
-{
-    if (result.status == PackStatus::WriteFailed && !existed)
-        return "Cannot create \"" + shownPath + "\": " + systemErrorText(result.error) + ". No file was written.";
-    return describePackFailure(result, shownPath);
-}
-
 // ---- The document ----
 
 Dictionary::Dictionary(std::size_t capacity) : m_lemmata(capacity)
@@ -219,7 +33,7 @@ void Dictionary::removeObserver(DictionaryObserver* observer)
 
 void Dictionary::notifyState()
 {
-    tell([](DictionaryObserver& o) { o.stateChanged(); });
+    notifyObservers([](DictionaryObserver& o) { o.stateChanged(); });
 }
 
 void Dictionary::setPath(const std::string& path)
@@ -252,7 +66,7 @@ LoadResult Dictionary::load(const std::string& path, char* decodeBuffer, std::si
     if (!UnpackTextFile(path, decodeBuffer, capacity, details))
         return {LoadStatus::BadFile, 0};
     m_damaged = details.damaged;
-    LoadResult result = fill(std::string_view(decodeBuffer, details.length));
+    LoadResult result = replaceLemmata(std::string_view(decodeBuffer, details.length));
     if (result && identified) {
         m_fingerprint = DiskFingerprint{identity, details.contentHash};
         m_diskIdentity = identity;
@@ -263,13 +77,13 @@ LoadResult Dictionary::load(const std::string& path, char* decodeBuffer, std::si
 LoadResult Dictionary::loadText(const std::string& path, std::string_view text)
 {
     setPath(path);
-    return fill(text);
+    return replaceLemmata(text);
 }
 
-LoadResult Dictionary::fill(std::string_view text)
+LoadResult Dictionary::replaceLemmata(std::string_view text)
 {
     LoadResult result;
-    tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
     try {
         m_lemmata.setText(text);
     } catch (const LemmaCapacityError&) {
@@ -278,7 +92,10 @@ LoadResult Dictionary::fill(std::string_view text)
         m_lemmata.clear();
         result = {LoadStatus::Failed, ENOMEM};
     }
-    tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
+    m_fit = TextFit();
+    for (std::size_t i = 0; i < m_lemmata.count(); ++i)
+        m_fit.addLine(m_lemmata.get(i));
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     m_loadedWhole = result.status == LoadStatus::Loaded;
     notifyState();
     return result;
@@ -313,11 +130,11 @@ DiskChange Dictionary::diskChange() const
                : DiskChange::Undecodable;
 }
 
-Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
+Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, const WriteSettings& settings, int& lockError)
 {
     // Open when the lock is had, or when there is none to be had.
     auto take = [&] {
-        switch (lock.acquire(m_path, m_lockWait)) {
+        switch (lock.acquire(m_path, settings.lockWait)) {
         case FolderLockStatus::Locked:
         case FolderLockStatus::Unguarded:
             return WriteGate::Open;
@@ -338,7 +155,7 @@ Dictionary::WriteGate Dictionary::openWrite(FolderLock& lock, int& lockError)
         // The question is asked without the lock, so that other writers can
         // go on meanwhile; the file is looked at again after the answer.
         lock.release();
-        ConflictAnswer answer = m_resolveConflict ? m_resolveConflict(change) : ConflictAnswer::Cancel;
+        ConflictAnswer answer = settings.resolveConflict ? settings.resolveConflict(change) : ConflictAnswer::Cancel;
         // A deleted or unreadable file has no content to apply the edits to
         // (and asking again would get the same answer for ever).
         if (change != DiskChange::Changed && answer == ConflictAnswer::ApplyToCurrent)
@@ -398,7 +215,8 @@ bool Dictionary::applyEditsToCurrent()
                            kDecodeBufferSize, length, message))
         return false;
     const std::vector<LoggedEdit> edits = std::move(m_editLog);
-    if (!fill(std::string_view(text.get(), length))) {
+    m_editLog.clear();
+    if (!replaceLemmata(std::string_view(text.get(), length))) {
         m_editLog = edits;
         return false;
     }
@@ -407,24 +225,24 @@ bool Dictionary::applyEditsToCurrent()
         m_fingerprint = DiskFingerprint{identity, contentHash(bytes.data(), bytes.size())};
     // Each edit again, as far as the current content allows: a lemma someone
     // else added meanwhile is not added twice, one already gone is not missed.
+    // The steps of undo stay: they name their lemmata, and take them back on
+    // this content as far as it allows.
     for (const LoggedEdit& edit : edits) {
         if (edit.added) {
-            if (m_lemmata.findExact(edit.lemma) < 0)
-                add(edit.lemma);
-        } else {
-            removeExact(edit.lemma);
+            if (m_lemmata.findIgnoringCase(edit.lemma) < 0)
+                addLemma(edit.lemma, false);
+        } else if (const std::optional<std::size_t> index = indexOfSpelling(edit.lemma)) {
+            erase(*index);
         }
     }
-    forgetSteps();
     return true;
 }
 
-PackResult Dictionary::writeList()
+PackResult Dictionary::writeText(std::string_view text, IoResult& keptVersion)
 {
     PackResult result;
-    m_keptVersion = {};
-    const std::string text = m_lemmata.text();
-    result.status = checkPackable(text);
+    keptVersion = {};
+    result.status = m_fit.status();
     if (result.status != PackStatus::Ok)
         return result;
     thread_local std::vector<std::uint8_t> packed;
@@ -432,7 +250,7 @@ PackResult Dictionary::writeList()
     encodePackedText(text, packed);
     // The file about to be replaced stays in the history; the write goes on
     // when it cannot.
-    m_keptVersion = keepVersion(m_path);
+    keptVersion = keepVersion(m_path);
     if (const IoResult written = writeFileAtomically(m_path, packed.data(), packed.size()); !written) {
         result.status = PackStatus::WriteFailed;
         result.error = written.error;
@@ -449,14 +267,13 @@ PackResult Dictionary::writeList()
     return result;
 }
 
-// After a write of the list: the file holds what the list holds.
-void Dictionary::wrote()
+void Dictionary::markFileMatchesList()
 {
     m_editLog.clear();
     m_damaged = false;
 }
 
-SaveResult Dictionary::save()
+SaveResult Dictionary::save(const WriteSettings& settings)
 {
     SaveResult result;
     if (m_path.empty()) {
@@ -468,48 +285,50 @@ SaveResult Dictionary::save()
         return result;
     }
     FolderLock lock;
-    if (refusedBy(openWrite(lock, result.lockError), result.status))
+    if (refusedBy(openWrite(lock, settings, result.lockError), result.status))
         return result;
-    result.pack = writeList();
+    result.pack = writeText(m_lemmata.text(), result.keptVersion);
     if (!result.pack) {
         result.status = SaveStatus::PackFailed;
         return result;
     }
-    wrote();
+    markFileMatchesList();
     m_savedStep = m_stepsDone;
     setModified(false);
     return result;
 }
 
-PackResult Dictionary::create(const std::string& path, CreateMode mode)
+CreateResult Dictionary::create(const std::string& path, CreateMode mode, const FolderLockWait& lockWait)
 {
     FolderLock lock;
-    PackResult result;
-    switch (lock.acquire(path, m_lockWait)) {
+    CreateResult result;
+    switch (lock.acquire(path, lockWait)) {
     case FolderLockStatus::Locked:
     case FolderLockStatus::Unguarded:
         break;
     case FolderLockStatus::Busy:
-        result.status = PackStatus::WriteFailed;
-        result.error = EWOULDBLOCK;
+        result.pack.status = PackStatus::WriteFailed;
+        result.pack.error = EWOULDBLOCK;
         return result;
     case FolderLockStatus::Failed:
-        result.status = PackStatus::WriteFailed;
-        result.error = lock.error();
+        result.pack.status = PackStatus::WriteFailed;
+        result.pack.error = lock.error();
         return result;
     }
     // A file that an empty one replaces stays in the history.
-    m_keptVersion = mode == CreateMode::ReplaceExisting ? keepVersion(path) : IoResult{};
-    result = createEmptyDictionary(path, mode);
-    if (!result)
+    if (mode == CreateMode::ReplaceExisting)
+        result.keptVersion = keepVersion(path);
+    result.pack = createEmptyDictionary(path, mode);
+    if (!result.pack)
         return result;
-    tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
     m_lemmata.clear();
-    tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
+    m_fit = TextFit();
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     // The empty list holds the new file only when that is the list's own file.
     m_loadedWhole = !m_path.empty() && path == m_path;
     if (m_loadedWhole) {
-        wrote();
+        markFileMatchesList();
         FileIdentity identity;
         std::vector<std::uint8_t> packed;
         encodePackedText("", packed);
@@ -523,7 +342,8 @@ PackResult Dictionary::create(const std::string& path, CreateMode mode)
     return result;
 }
 
-MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress)
+MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress,
+                              const WriteSettings& settings)
 {
     MergeResult result;
     if (m_path.empty() || !m_loadedWhole) {
@@ -531,30 +351,31 @@ MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, 
         return result;
     }
     FolderLock lock;
-    if (refusedBy(openWrite(lock, result.lockError), result.status))
+    if (refusedBy(openWrite(lock, settings, result.lockError), result.status))
         return result;
-    const std::string merged = mergeWords(m_lemmata.text(), source.text, options, progress);
+    MergedLemmata merged = mergeLemmata(m_lemmata, source.text, options, progress);
     if (const IoResult read = source.text.readResult(); !read) {
         source.status = MergeSource::Status::CannotLoad;
         source.error = read.error;
         result.status = MergeStatus::CannotLoad;
         return result;
     }
-    result.fit = checkPackable(merged);
+    result.fit = merged.fit.status();
     if (result.fit != PackStatus::Ok) {
         result.status = MergeStatus::WouldNotFit;
         return result;
     }
-    if (countLines(merged) > m_lemmata.capacity()) {
+    if (merged.count > m_lemmata.capacity()) {
         result.status = MergeStatus::TooManyLemmata;
         return result;
     }
-    tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
-    m_lemmata.setText(merged);
-    tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
+    m_lemmata.setText(merged.text);
+    m_fit = merged.fit;
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     result.count = m_lemmata.count();
 
-    result.save = writeList();
+    result.save = writeText(merged.text, result.keptVersion);
     if (!result.save) {
         // The merged words are only in memory now: keep them savable.
         result.status = MergeStatus::SaveFailed;
@@ -564,24 +385,23 @@ MergeResult Dictionary::merge(MergeSource& source, const MergeOptions& options, 
     }
     // The list's own unsaved edits (if any) are in the file now too, but the
     // unsaved state stays as it was.
-    wrote();
+    markFileMatchesList();
     forgetSteps();
     notifyState();
     return result;
 }
 
-MergeResult Dictionary::merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress)
+MergeResult Dictionary::merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress,
+                              const WriteSettings& settings)
 {
     MergeSource source;
     source.text = MergeText::windows1252View(text);
-    return merge(source, options, progress);
+    return merge(source, options, progress, settings);
 }
 
 PackStatus Dictionary::fitsAfter(std::size_t removedIndex, std::string_view added) const
 {
-    TextFit fit;
-    for (std::size_t i = 0; i < m_lemmata.count(); ++i)
-        fit.addLine(m_lemmata.get(i));
+    TextFit fit = m_fit;
     if (removedIndex < m_lemmata.count())
         fit.removeLine(m_lemmata.get(removedIndex));
     fit.addLine(added);
@@ -593,24 +413,31 @@ EditResult Dictionary::insert(std::string_view lemma)
     EditResult result;
     result.index = m_lemmata.insertPosition(lemma);
     m_editLog.push_back({true, std::string(lemma)});
-    tell([&](DictionaryObserver& o) { o.lemmaAboutToBeInserted(result.index); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmaAboutToBeInserted(result.index); });
     m_lemmata.insertAt(result.index, lemma);
-    tell([&](DictionaryObserver& o) { o.lemmaInserted(result.index); });
+    m_fit.addLine(lemma);
+    notifyObservers([&](DictionaryObserver& o) { o.lemmaInserted(result.index); });
     return result;
 }
 
 void Dictionary::erase(std::size_t index)
 {
     m_editLog.push_back({false, std::string(m_lemmata.get(index))});
-    tell([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmaAboutToBeRemoved(index); });
+    m_fit.removeLine(m_lemmata.get(index));
     m_lemmata.remove(index);
-    tell([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
+    notifyObservers([&](DictionaryObserver& o) { o.lemmaRemoved(index); });
 }
 
 EditResult Dictionary::add(std::string_view lemma)
 {
+    return addLemma(lemma, true);
+}
+
+EditResult Dictionary::addLemma(std::string_view lemma, bool recordUndoStep)
+{
     EditResult result;
-    if (m_lemmata.findExact(lemma) >= 0) {
+    if (m_lemmata.findIgnoringCase(lemma) >= 0) {
         result.status = EditStatus::Duplicate;
         return result;
     }
@@ -624,7 +451,10 @@ EditResult Dictionary::add(std::string_view lemma)
         return result;
     }
     result = insert(lemma);
-    recordStep({std::nullopt, std::string(lemma)});
+    if (recordUndoStep)
+        recordStep({std::nullopt, std::string(lemma)});
+    else
+        setModified(true);
     return result;
 }
 
@@ -637,9 +467,10 @@ EditResult Dictionary::addAll(const std::vector<std::string>& lemmata)
         result.status = EditStatus::Full;
         return result;
     }
-    std::string text = m_lemmata.text();
-    appendWordListText(text, lemmata);
-    result.fit = checkPackable(text);
+    TextFit fit = m_fit;
+    for (const std::string& lemma : lemmata)
+        fit.addLine(lemma);
+    result.fit = fit.status();
     if (result.fit != PackStatus::Ok) {
         result.status = EditStatus::WouldNotFit;
         return result;
@@ -647,9 +478,12 @@ EditResult Dictionary::addAll(const std::vector<std::string>& lemmata)
     // One sort of the whole text, rather than a search and a shift per lemma.
     for (const std::string& lemma : lemmata)
         m_editLog.push_back({true, lemma});
-    tell([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
+    std::string text = m_lemmata.text();
+    appendWordListText(text, lemmata);
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
     m_lemmata.setText(text);
-    tell([&](DictionaryObserver& o) { o.lemmataReplaced(); });
+    m_fit = fit;
+    notifyObservers([&](DictionaryObserver& o) { o.lemmataReplaced(); });
     setModified(true);
     // A whole import is no step of the editor's undo: the way back over it
     // is the previous version of the file.
@@ -673,7 +507,7 @@ EditResult Dictionary::modify(std::size_t index, std::string_view lemma)
     // characters (stored by another program, or before they were refused) is
     // the exception: the user takes them out by making it the text it shows,
     // which compares equal to it; only another lemma equal to that refuses it.
-    const std::ptrdiff_t first = m_lemmata.findExact(lemma);
+    const std::ptrdiff_t first = m_lemmata.findIgnoringCase(lemma);
     bool duplicate = first >= 0;
     if (duplicate && findInvisibleCp1252(m_lemmata.get(index))) {
         duplicate = false;
@@ -715,7 +549,7 @@ EditResult Dictionary::remove(std::size_t index)
 std::optional<std::size_t> Dictionary::indexOfSpelling(std::string_view lemma) const
 {
     // Lemmata equal with case ignored stand together from the first one on.
-    const std::ptrdiff_t first = m_lemmata.findExact(lemma);
+    const std::ptrdiff_t first = m_lemmata.findIgnoringCase(lemma);
     if (first < 0)
         return std::nullopt;
     for (auto i = static_cast<std::size_t>(first);
@@ -738,7 +572,7 @@ EditResult Dictionary::removeExact(std::string_view lemma)
 
 // ---- Undo and redo ----
 
-void Dictionary::followSteps()
+void Dictionary::modifiedFromSteps()
 {
     setModified(m_savedStep != m_stepsDone);
 }
@@ -751,7 +585,7 @@ void Dictionary::recordStep(Step step)
         m_savedStep.reset();
     m_steps.push_back(std::move(step));
     ++m_stepsDone;
-    followSteps();
+    modifiedFromSteps();
 }
 
 void Dictionary::forgetSteps()
@@ -764,26 +598,45 @@ void Dictionary::forgetSteps()
 UndoResult Dictionary::apply(const std::optional<std::string>& from, const std::optional<std::string>& to)
 {
     // Steps follow each other without gaps, so the list is where the step
-    // left it; what is checked here only guards against a list that is not.
+    // left it, unless the edits went onto content that another program wrote
+    // meanwhile: that content may lack a lemma the step takes out, or hold
+    // one it brings back.
+    auto blocked = [](std::string reason) { return UndoResult{UndoChange::Blocked, 0, std::move(reason)}; };
+    auto quoted = [](std::string_view lemma) {
+        std::string text(1, '"');
+        text += cp1252ToUtf8(lemma);
+        text += '"';
+        return text;
+    };
     std::optional<std::size_t> at;
     if (from) {
         at = indexOfSpelling(*from);
         if (!at)
-            return {};
+            return blocked(quoted(*from) + " is no longer in the list");
     }
     if (to) {
-        if (m_lemmata.findExact(*to) >= 0 || (!from && m_lemmata.count() >= m_lemmata.capacity()))
-            return {};
-        if (fitsAfter(at.value_or(m_lemmata.count()), *to) != PackStatus::Ok)
-            return {};
+        // Another lemma equal to it, case ignored (the one the step takes
+        // out does not count: a modify may have only taken out invisible
+        // characters). Equal lemmata stand together from the first one on.
+        if (const std::ptrdiff_t first = m_lemmata.findIgnoringCase(*to); first >= 0) {
+            for (auto i = static_cast<std::size_t>(first);
+                 i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), *to) == 0; ++i) {
+                if (!at || i != *at)
+                    return blocked(quoted(m_lemmata.get(i)) + " is in the list already");
+            }
+        }
+        if (!from && m_lemmata.count() >= m_lemmata.capacity())
+            return blocked("the list cannot take more lemmata");
+        if (const PackStatus fit = fitsAfter(at.value_or(m_lemmata.count()), *to); fit != PackStatus::Ok)
+            return blocked("the dictionary could not store the result");
     }
     UndoResult result;
     if (at) {
         erase(*at);
-        result = {UndoChange::Removed, *at};
+        result = {UndoChange::Removed, *at, {}};
     }
     if (to)
-        result = {from ? UndoChange::Replaced : UndoChange::Inserted, insert(*to).index};
+        result = {from ? UndoChange::Replaced : UndoChange::Inserted, insert(*to).index, {}};
     return result;
 }
 
@@ -795,7 +648,7 @@ UndoResult Dictionary::undo()
     const UndoResult result = apply(step.after, step.before);
     if (result) {
         --m_stepsDone;
-        followSteps();
+        modifiedFromSteps();
     }
     return result;
 }
@@ -808,7 +661,7 @@ UndoResult Dictionary::redo()
     const UndoResult result = apply(step.before, step.after);
     if (result) {
         ++m_stepsDone;
-        followSteps();
+        modifiedFromSteps();
     }
     return result;
 }

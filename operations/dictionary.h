@@ -20,13 +20,15 @@
 //    ("Lemma already persent"), and so is an edit whose result the file
 //    format could not store.
 //
-// Failures come back as results; nothing here shows anything, except the
-// reader of packed files, which reports a damaged file through the message
-// sink (base/messages.h) as it always does.
+// Failures come back as results (operations/documentresults.h), which also
+// tell what a write did beside (a version that could not be kept); nothing
+// here shows anything, except the reader of packed files, which reports a
+// damaged file through the message sink (base/messages.h) as it always does.
+// How a write waits for the folder's lock and who answers a change on disk
+// are arguments of the writes (WriteSettings), not state of the document.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,215 +37,17 @@
 #include "base/fileio.h"
 #include "base/folderlock.h"
 #include "codec/packedfile.h"
+#include "operations/diskchange.h"
+#include "operations/documentresults.h"
 #include "operations/lemmalist.h"
 #include "operations/merge.h"
+#include "operations/mergesource.h"
+#include "operations/newdictionary.h"
+#include "operations/typedlemma.h"
 
 namespace lexido {
 
-// ---- Lemmata typed by the user ----
-
-// The input box takes at most this many characters; a word given to
-// lexido-cli follows the same rule.
-constexpr std::size_t kMaxTypedLemmaLength = 255;
-
-// The refusal of a lemma equal to one already present, case ignored.
-inline constexpr const char* kLemmaAlreadyPresent = "Lemma already persent";
-
-struct TypedLemma {
-    enum class Status { Ok, Empty, Invalid };
-    Status status = Status::Ok;
-    std::string text;    // Windows-1252, when Ok
-    std::string problem; // UTF-8 sentence, when Invalid
-    bool ok() const { return status == Status::Ok; }
-};
-
-// A lemma as the user typed it (UTF-8): not empty, at most 255 characters,
-// no control character (0x00-0x1F and 0x7F: a line break would cut the lemma
-// in two in the file, an escape would reach a terminal), no other invisible
-// character (base/invisible.h), and nothing that Windows-1252 cannot hold. A
-// control character is refused with the problem "A lemma cannot contain
-// control characters", another invisible one with "A lemma cannot contain
-// invisible characters".
-TypedLemma typedLemma(std::string_view utf8);
-
-// A word that names a lemma to find in the dictionary (to delete it): the
-// rules of typedLemma but for the control and invisible characters, which a
-// stored lemma may hold (written by pack or an older version) and which it
-// must remain possible to take out.
-TypedLemma namedLemma(std::string_view utf8);
-
-// ---- Results ----
-
-enum class LoadStatus {
-    Loaded,  // the list holds the file whole
-    Partial, // the list took only the lemmata before its capacity ran out
-    BadFile, // the reader refused the file and has shown its message
-    Failed,  // the list could not be filled (no memory); `error` tells why
-};
-
-struct LoadResult {
-    LoadStatus status = LoadStatus::Loaded;
-    int error = 0;
-    explicit operator bool() const { return status == LoadStatus::Loaded; }
-};
-
-enum class SaveStatus {
-    Saved,
-    NoFile,         // no dictionary was ever loaded: there is nowhere to write
-    NotLoadedWhole, // the list does not hold its file whole: writing it would lose words
-    PackFailed,     // refused by the format or the write failed (see `pack`)
-    Busy,           // another program held the folder's lock for the whole wait
-    LockFailed,     // the folder's lock file is not what it must be (see `lockError`)
-    Cancelled,      // the file changed on disk and the answer was to write nothing
-};
-
-struct SaveResult {
-    SaveStatus status = SaveStatus::Saved;
-    PackResult pack;
-    int lockError = 0;
-    explicit operator bool() const { return status == SaveStatus::Saved; }
-};
-
-// ---- Changes on disk ----
-
-// What became of the dictionary's file since the document loaded or last
-// wrote it, as found under the folder's lock before a write.
-enum class DiskChange {
-    None,        // the same bytes (whatever its time stamps say)
-    Changed,     // other bytes that read as a dictionary
-    Deleted,     // no file bears the name any more
-    Undecodable, // other bytes that do not read as a dictionary
-};
-
-// The answer to a change on disk before a write.
-enum class ConflictAnswer {
-    ApplyToCurrent, // apply the edits made since the load to the current content, then write;
-                    // a deleted or unreadable file has none: as Cancel
-    Replace,        // write the list over the file (for a deleted file: write it again)
-    Cancel,         // write nothing; the unsaved state stays
-};
-
-// Asked, with the folder's lock let go, when a write finds the file changed.
-using ConflictResolver = std::function<ConflictAnswer(DiskChange)>;
-
-// The question the windows ask about a change on disk (UTF-8), naming the
-// file as `shownName`.
-std::string conflictQuestion(DiskChange change, const std::string& shownName);
-
-// What a file that reads but is not what Lexido writes for its text gets
-// in the windows, naming it as `shownName`.
-std::string damagedFileText(const std::string& shownName);
-
-// A sentence for the user (UTF-8) about a save that did not happen, naming
-// the file as `shownPath`.
-std::string describeSaveFailure(const SaveResult& result, const std::string& shownPath);
-
-enum class EditStatus {
-    Done,
-    Duplicate,   // equal to a lemma already present, case ignored
-    NoSuchLemma, // delete: no lemma spelled exactly so
-    WouldNotFit, // the file format could not store the result (see `fit`)
-    Full,        // the list's capacity is reached
-};
-
-struct EditResult {
-    EditStatus status = EditStatus::Done;
-    std::size_t index = 0; // Done: where the lemma now stands (add, modify) or stood (delete)
-    PackStatus fit = PackStatus::Ok;
-    explicit operator bool() const { return status == EditStatus::Done; }
-};
-
-// What an undo or redo did to the list.
-enum class UndoChange {
-    None,     // there was no step to take back (or to take again)
-    Inserted, // a lemma came back; it now stands at `index`
-    Removed,  // a lemma went; it stood at `index`
-    Replaced, // a lemma took another's place; the new one stands at `index`
-};
-
-struct UndoResult {
-    UndoChange change = UndoChange::None;
-    std::size_t index = 0;
-    explicit operator bool() const { return change != UndoChange::None; }
-};
-
-// A sentence for the user (UTF-8) about a refused edit: "Lemma already
-// persent" for a duplicate.
-std::string describeEditFailure(const EditResult& result);
-
-// The outcome text of a merge: "New size is N words".
-std::string newSizeText(std::size_t count);
-
-// ---- Merge sources ----
-
-inline constexpr const char* kCannotLoadFile = "Cannot load file";
-inline constexpr const char* kBadSourceFile = "Bad source file";
-
-struct MergeSource {
-    enum class Status { Loaded, CannotLoad, BadSource };
-    Status status = Status::Loaded;
-    int error = 0;  // CannotLoad: why the text file could not be read
-    MergeText text; // Loaded: the Windows-1252 text the merge reads, in blocks
-    explicit operator bool() const { return status == Status::Loaded; }
-};
-
-// Opens a merge source: a file named "*.TXT" (any case) as text, converted
-// from UTF-8 where it is UTF-8 and read in blocks by the merge (see
-// MergeText); any other file as a dictionary, unpacked into `decodeBuffer`
-// (the reader shows its own message when it refuses the file).
-MergeSource loadMergeSource(const std::string& path, char* decodeBuffer, std::size_t capacity);
-
-enum class MergeStatus {
-    Merged,
-    Busy,           // another program held the folder's lock for the whole wait; nothing changed
-    LockFailed,     // the folder's lock file is not what it must be (see `lockError`); nothing changed
-    Cancelled,      // the file changed on disk and the answer was to write nothing; nothing changed
-    NotLoadedWhole, // the list does not hold its file whole; nothing changed
-    WouldNotFit,    // the result cannot be stored (see `fit`); nothing changed
-    CannotLoad,     // the source could not be read to its end (see the source's error); nothing changed
-    TooManyLemmata, // more lemmata than the list takes; nothing changed
-    SaveFailed,     // the list holds the merged words, the file could not be written (see `save`)
-};
-
-struct MergeResult {
-    MergeStatus status = MergeStatus::Merged;
-    PackStatus fit = PackStatus::Ok;
-    PackResult save;
-    int lockError = 0;
-    std::size_t count = 0; // lemmata after the merge
-    explicit operator bool() const { return status == MergeStatus::Merged; }
-};
-
-// ---- Creating a dictionary file ----
-
-enum class CreateMode { ReplaceExisting, KeepExisting };
-
-// Writes an empty dictionary at `path`. KeepExisting never replaces a file
-// that exists (or appears meanwhile): that fails with EEXIST; the file is
-// written beside and linked into place, so that it is there whole or not at
-// all. The caller holds the folder's lock.
-PackResult createEmptyDictionary(const std::string& path, CreateMode mode);
-
-// A sentence for the user (UTF-8) about a failed creation; `existed` tells
-// whether a file was there before, which a failed write leaves as it was.
-std::string describeCreateFailure(const PackResult& result, const std::string& shownPath, bool existed);
-
-// ---- The document ----
-
-// Told of every change, so that a view can follow the list row by row and
-// show the document's state (the Save button shows the unsaved state).
-class DictionaryObserver {
-public:
-    virtual ~DictionaryObserver() = default;
-    virtual void lemmaAboutToBeInserted(std::size_t /*index*/) {}
-    virtual void lemmaInserted(std::size_t /*index*/) {}
-    virtual void lemmaAboutToBeRemoved(std::size_t /*index*/) {}
-    virtual void lemmaRemoved(std::size_t /*index*/) {}
-    virtual void lemmataAboutToBeReplaced() {}
-    virtual void lemmataReplaced() {}
-    // The path, the unsaved state or the whole-load state changed.
-    virtual void stateChanged() {}
-};
+class DictionaryObserver;
 
 class Dictionary {
 public:
@@ -257,6 +61,9 @@ public:
 
     const std::string& path() const { return m_path; }
     const LemmaList& lemmata() const { return m_lemmata; }
+    // How the list's Word-list text fits the file format, kept along with
+    // every change.
+    const TextFit& fit() const { return m_fit; }
     bool loadedWhole() const { return m_loadedWhole; }
     bool modified() const { return m_modified; }
     // The file as it was on disk when it was loaded or last written by us.
@@ -264,16 +71,6 @@ public:
     // The loaded file reads, but its bytes are not what Lexido writes for its
     // text: some lemmata may differ from what was saved.
     bool damaged() const { return m_damaged; }
-
-    // How writes wait for the folder's lock, and who answers when the file
-    // changed on disk since it was loaded (by default: write nothing).
-    void setLockWait(const FolderLockWait& wait) { m_lockWait = wait; }
-    void setConflictResolver(ConflictResolver resolver) { m_resolveConflict = std::move(resolver); }
-
-    // How keeping the version that the last write replaced went (see
-    // operations/history.h): success also when there was nothing to keep. A
-    // write goes on when its version cannot be kept.
-    const IoResult& keptVersion() const { return m_keptVersion; }
 
     // What became of the file on disk since it was loaded or written.
     DiskChange diskChange() const;
@@ -294,13 +91,15 @@ public:
 
     // Writes the list to its file, replaced whole or not at all, under the
     // folder's lock. A file changed on disk since the load is first put to the
-    // conflict resolver: its edits can go onto the current content.
-    SaveResult save();
+    // settings' conflict resolver: its edits can go onto the current content,
+    // and the steps of undo stay, taken back on that content.
+    SaveResult save(const WriteSettings& settings = {});
 
     // Writes an empty dictionary at `path` under the folder's lock (replacing
     // a file there, or with KeepExisting never: EEXIST), then empties the
-    // list; a failed write leaves the list as it was.
-    PackResult create(const std::string& path, CreateMode mode = CreateMode::ReplaceExisting);
+    // list; a failed write leaves the list as it was. Busy as EWOULDBLOCK.
+    CreateResult create(const std::string& path, CreateMode mode = CreateMode::ReplaceExisting,
+                        const FolderLockWait& lockWait = {});
 
     // Merges the words of a source into the list and writes the result to
     // the file, under the folder's lock, after the same check for changes on
@@ -308,9 +107,11 @@ public:
     // a source that cannot be read to its end (its status becomes CannotLoad,
     // with the error). When the write fails the merged words stay in the list
     // and the unsaved state is set, so that they can still be saved.
-    MergeResult merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress = {});
+    MergeResult merge(MergeSource& source, const MergeOptions& options, const MergeProgress& progress = {},
+                      const WriteSettings& settings = {});
     // The same with a Windows-1252 text in memory as the source.
-    MergeResult merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress = {});
+    MergeResult merge(std::string_view text, const MergeOptions& options, const MergeProgress& progress = {},
+                      const WriteSettings& settings = {});
 
     // The edits of single lemmata; each sets the unsaved state when done.
     EditResult add(std::string_view lemma);
@@ -328,6 +129,8 @@ public:
     // back again. The list is told row by row, as for the edits themselves;
     // the unsaved state is clear exactly when the list is back at the state
     // last loaded or saved. A new edit drops the steps that could be redone.
+    // A step that no longer fits the list (after the edits went onto content
+    // another program wrote) is Blocked and changes nothing.
     bool canUndo() const { return m_stepsDone > 0; }
     bool canRedo() const { return m_stepsDone < m_steps.size(); }
     UndoResult undo();
@@ -356,20 +159,29 @@ private:
 
     enum class WriteGate { Open, Busy, LockFailed, Cancelled, NotLoadedWhole };
     // Takes the folder's lock into `lock` and settles a change on disk.
-    WriteGate openWrite(FolderLock& lock, int& lockError);
+    WriteGate openWrite(FolderLock& lock, const WriteSettings& settings, int& lockError);
     template <typename Status>
     static bool refusedBy(WriteGate gate, Status& status);
     bool applyEditsToCurrent();
-    // Writes the list, remembering the written file's fingerprint.
-    PackResult writeList();
-    void wrote();
+    // Writes the Word-list text `text` (the list's, whose fit is m_fit) to the
+    // file, keeping the version it replaces, and remembers the written file's
+    // fingerprint.
+    PackResult writeText(std::string_view text, IoResult& keptVersion);
+    // The file now holds what the list holds: no edit is pending for a file
+    // changed on disk, and no damage remains.
+    void markFileMatchesList();
     void setPath(const std::string& path);
     void setModified(bool modified);
-    LoadResult fill(std::string_view text);
+    // Replaces the lemmata with the lines of a Word-list text, the fit
+    // counted along.
+    LoadResult replaceLemmata(std::string_view text);
     void notifyState();
     PackStatus fitsAfter(std::size_t removedIndex, std::string_view added) const;
     EditResult insert(std::string_view lemma);
     void erase(std::size_t index);
+    // Add, with or without a step of undo (the edits that go again onto a
+    // file's current content take none: they are steps already).
+    EditResult addLemma(std::string_view lemma, bool recordUndoStep);
     // The index of the lemma spelled exactly as given, case included.
     std::optional<std::size_t> indexOfSpelling(std::string_view lemma) const;
     // Records a done edit as a step, dropping the steps that could be redone.
@@ -378,7 +190,8 @@ private:
     void forgetSteps();
     // Turns the list from one side of a step to the other.
     UndoResult apply(const std::optional<std::string>& from, const std::optional<std::string>& to);
-    void followSteps();
+    // The unsaved state follows the steps: clear exactly at the saved one.
+    void modifiedFromSteps();
 
     std::string m_path;
     LemmaList m_lemmata;
@@ -393,17 +206,32 @@ private:
     // How many steps were done when the list was last the one on disk; none
     // when no sequence of undos and redos leads back there.
     std::optional<std::size_t> m_savedStep = 0;
-    IoResult m_keptVersion;
-    FolderLockWait m_lockWait;
-    ConflictResolver m_resolveConflict;
+    // The fit of the list's Word-list text in the file format, kept along
+    // with every change, so that no edit or write counts the whole list.
+    TextFit m_fit;
     template <typename Fn>
-    void tell(Fn&& fn)
+    void notifyObservers(Fn&& fn)
     {
         for (DictionaryObserver* observer : m_observers)
             fn(*observer);
     }
 
     std::vector<DictionaryObserver*> m_observers;
+};
+
+// Told of every change, so that a view can follow the list row by row and
+// show the document's state (the Save button shows the unsaved state).
+class DictionaryObserver {
+public:
+    virtual ~DictionaryObserver() = default;
+    virtual void lemmaAboutToBeInserted(std::size_t /*index*/) {}
+    virtual void lemmaInserted(std::size_t /*index*/) {}
+    virtual void lemmaAboutToBeRemoved(std::size_t /*index*/) {}
+    virtual void lemmaRemoved(std::size_t /*index*/) {}
+    virtual void lemmataAboutToBeReplaced() {}
+    virtual void lemmataReplaced() {}
+    // The path, the unsaved state or the whole-load state changed.
+    virtual void stateChanged() {}
 };
 
 } // namespace lexido

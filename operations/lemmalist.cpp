@@ -54,7 +54,7 @@ std::size_t LemmaList::add(std::string_view lemma)
     return index;
 }
 
-std::ptrdiff_t LemmaList::findExact(std::string_view text) const
+std::ptrdiff_t LemmaList::findIgnoringCase(std::string_view text) const
 {
     auto pos = std::lower_bound(m_items.begin(), m_items.end(), text, [this](const Item& item, std::string_view t) {
         return AnsiCompareText(view(item), t) < 0;

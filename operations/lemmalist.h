@@ -43,8 +43,10 @@ public:
     std::size_t insertPosition(std::string_view lemma) const;
     void insertAt(std::size_t index, std::string_view lemma);
 
-    // Position of the first lemma equal to `text` with case ignored, or -1.
-    std::ptrdiff_t findExact(std::string_view text) const;
+    // The editor's "find exact": the position of the first lemma equal to
+    // `text` with case ignored (by binary search), or -1. It is the duplicate
+    // test of Add and Modify.
+    std::ptrdiff_t findIgnoringCase(std::string_view text) const;
 
     void remove(std::size_t index);
     void clear();

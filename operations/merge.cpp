@@ -336,14 +336,21 @@ class WordCollector {
 public:
     enum class Scope { UntilFull, WholeText };
 
+    // The existing lemmata are looked at, not copied: the text or the list
+    // stays unchanged while the collector lives.
     WordCollector(std::string_view existingWordList, const MergeOptions& options, Scope scope)
-        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText),
-          m_lower(ansiLowerTable()), m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
+        : WordCollector(options, scope)
     {
         forEachLine(existingWordList, [&](std::string_view lemma) {
             addForm(lemma, false);
             return !m_full;
         });
+        m_existingGroups = m_groups.size();
+    }
+    WordCollector(const LemmaList& existing, const MergeOptions& options, Scope scope) : WordCollector(options, scope)
+    {
+        for (std::size_t i = 0; i < existing.count() && !m_full; ++i)
+            addForm(existing.get(i), false);
         m_existingGroups = m_groups.size();
     }
 
@@ -377,6 +384,12 @@ public:
     }
 
 private:
+    WordCollector(const MergeOptions& options, Scope scope)
+        : m_ignoreProperNouns(options.ignoreProperNouns), m_wholeText(scope == Scope::WholeText),
+          m_lower(ansiLowerTable()), m_wordChar(wordCharTable()), m_asciiLowersPlainly(lowersAsciiPlainly(m_lower))
+    {
+    }
+
     // Cuts a piece into words 64 bytes at a time: a bit per byte tells the
     // word characters (see classify), and the words are the runs of set bits.
     void feedWords(std::string_view text)
@@ -481,7 +494,9 @@ public:
     // The groups met already take more than a dictionary can store.
     bool full() const { return m_full; }
 
-    std::string mergedText() const
+    // The merged lemmata in order as a Word-list text, their fit in a
+    // dictionary counted as the text is built.
+    MergedLemmata merged() const
     {
         std::vector<std::uint32_t> order(m_groups.size());
         std::iota(order.begin(), order.end(), 0u);
@@ -489,12 +504,14 @@ public:
             const int c = m_groups[a].key.compare(m_groups[b].key);
             return c < 0 || (c == 0 && a < b);
         });
-        std::string out;
-        out.reserve(m_length);
+        MergedLemmata out;
+        out.text.reserve(m_length);
         for (const std::uint32_t i : order) {
-            out.append(m_groups[i].form);
-            out.append("\r\n", 2);
+            out.text.append(m_groups[i].form);
+            out.text.append("\r\n", 2);
         }
+        out.fit.addText(out.text);
+        out.count = order.size();
         return out;
     }
 
@@ -1111,23 +1128,40 @@ std::size_t countSourceLines(std::string_view source)
 
 namespace {
 
-// The one reading of a source's words, for the merge and for its candidates.
-std::unique_ptr<WordCollector> collectWords(std::string_view existingWordList, MergeText& source,
-                                            const MergeOptions& options, const MergeProgress& progress,
-                                            WordCollector::Scope scope)
+// The one reading of a source's words, for the merge and for its candidates,
+// over the existing lemmata as a list or as a Word-list text.
+template <typename Existing>
+std::unique_ptr<WordCollector> collectWords(const Existing& existing, MergeText& source, const MergeOptions& options,
+                                            const MergeProgress& progress, WordCollector::Scope scope)
 {
     return TextReading::read<WordCollector>(
-        source, [&] { return std::make_unique<WordCollector>(existingWordList, options, scope); }, progress);
+        source, [&] { return std::make_unique<WordCollector>(existing, options, scope); }, progress);
 }
 
 } // namespace
+
+MergedLemmata mergeLemmata(const LemmaList& existing, MergeText& source, const MergeOptions& options,
+                           const MergeProgress& progress)
+{
+    const std::unique_ptr<WordCollector> collected =
+        collectWords(existing, source, options, progress, WordCollector::Scope::UntilFull);
+    return collected ? collected->merged() : MergedLemmata();
+}
+
+std::vector<MergeCandidate> mergeCandidates(const LemmaList& existing, MergeText& source, const MergeOptions& options,
+                                            const MergeProgress& progress)
+{
+    const std::unique_ptr<WordCollector> collected =
+        collectWords(existing, source, options, progress, WordCollector::Scope::WholeText);
+    return collected ? collected->candidates() : std::vector<MergeCandidate>();
+}
 
 std::string mergeWords(std::string_view existingWordList, MergeText& source, const MergeOptions& options,
                        const MergeProgress& progress)
 {
     const std::unique_ptr<WordCollector> collected =
         collectWords(existingWordList, source, options, progress, WordCollector::Scope::UntilFull);
-    return collected ? collected->mergedText() : std::string();
+    return collected ? std::move(collected->merged().text) : std::string();
 }
 
 std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, MergeText& source,

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "codec/packedfile.h"
+#include "operations/lemmalist.h"
 
 namespace lexido {
 
@@ -151,15 +153,31 @@ std::string prepareTextSource(std::string_view raw);
 // Number of lines of the source (the progress maximum).
 std::size_t countSourceLines(std::string_view source);
 
-// Merges the words of `source` into the lemmata of `existingWordList` (a
-// Word-list text) and returns the merged Word-list text. When the merged text
-// grows longer than kMaxTextLength, reading stops and the result is the merge
-// of what was read, already too long to store. When the source cannot be read
-// to its end, the result is empty and source.readResult() tells why.
+// The outcome of a merge: the merged lemmata as a Word-list text, sorted,
+// their number, and their fit in a dictionary, counted once as the text was
+// built.
+struct MergedLemmata {
+    std::string text;
+    std::size_t count = 0;
+    TextFit fit;
+};
+
+// Merges the words of `source` into the lemmata of the list. When the merged
+// text grows longer than kMaxTextLength, reading stops and the result is the
+// merge of what was read, already too long to store (its fit says so). When
+// the source cannot be read to its end, the result is empty and
+// source.readResult() tells why.
+MergedLemmata mergeLemmata(const LemmaList& existing, MergeText& source, const MergeOptions& options,
+                           const MergeProgress& progress = {});
+
+// The same over the lemmata of `existingWordList` (a Word-list text),
+// giving the merged Word-list text alone: for tests, benchmarks and fuzzers,
+// which compare texts.
 std::string mergeWords(std::string_view existingWordList, MergeText& source, const MergeOptions& options,
                        const MergeProgress& progress = {});
 
-// The same over a Windows-1252 text in memory.
+// The same over a Windows-1252 text in memory (for tests, benchmarks and
+// fuzzers).
 std::string mergeWords(std::string_view existingWordList, std::string_view source, const MergeOptions& options,
                        const MergeProgress& progress = {});
 
@@ -171,16 +189,22 @@ struct MergeCandidate {
     bool operator==(const MergeCandidate&) const = default;
 };
 
-// The words that mergeWords would add to the lemmata of `existingWordList`,
-// by the same reading of the source, most frequent first and words of equal
-// count in the order of AnsiCompareText. Unlike the merge, the whole source is
-// read whatever the length of the result, and a word longer than
-// kMaxMergeWordLength is left out. When the source cannot be read to its end,
-// the result is empty and source.readResult() tells why.
+// The words that mergeLemmata would add to the list, by the same reading of
+// the source, most frequent first and words of equal count in the order of
+// AnsiCompareText. Unlike the merge, the whole source is read whatever the
+// length of the result, and a word longer than kMaxMergeWordLength is left
+// out. When the source cannot be read to its end, the result is empty and
+// source.readResult() tells why.
+std::vector<MergeCandidate> mergeCandidates(const LemmaList& existing, MergeText& source, const MergeOptions& options,
+                                            const MergeProgress& progress = {});
+
+// The same over the lemmata of a Word-list text (for tests, benchmarks and
+// fuzzers).
 std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, MergeText& source,
                                             const MergeOptions& options, const MergeProgress& progress = {});
 
-// The same over a Windows-1252 text in memory.
+// The same over a Windows-1252 text in memory (for tests, benchmarks and
+// fuzzers).
 std::vector<MergeCandidate> mergeCandidates(std::string_view existingWordList, std::string_view source,
                                             const MergeOptions& options, const MergeProgress& progress = {});
 

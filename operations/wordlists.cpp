@@ -896,7 +896,7 @@ bool ImportPlanner::take(const WordListEntry& entry)
         refuse(entry.line, text, std::move(reason));
         return true;
     }
-    const std::ptrdiff_t found = m_lemmata.findExact(lemma.text);
+    const std::ptrdiff_t found = m_lemmata.findIgnoringCase(lemma.text);
     if (found >= 0) {
         ++m_plan.present;
         const std::string_view met = m_lemmata.get(static_cast<std::size_t>(found));
@@ -934,7 +934,7 @@ ImportPlan planImport(const LemmaList& lemmata, const std::vector<WordListEntry>
 void replanImport(ImportPlan& plan, const LemmaList& lemmata)
 {
     const auto kept = std::remove_if(plan.added.begin(), plan.added.end(),
-                                     [&](const std::string& lemma) { return lemmata.findExact(lemma) >= 0; });
+                                     [&](const std::string& lemma) { return lemmata.findIgnoringCase(lemma) >= 0; });
     plan.present += static_cast<std::size_t>(plan.added.end() - kept);
     plan.added.erase(kept, plan.added.end());
 }
@@ -1021,11 +1021,9 @@ std::string describeImportStop(const WordListImport& import, const std::string& 
            std::to_string(import.stoppedAtLine) + " of " + shownSource + "); nothing imported";
 }
 
-ImportFit importFit(const LemmaList& lemmata, const std::vector<std::string>& added)
+ImportFit importFit(const TextFit& current, const std::vector<std::string>& added)
 {
-    TextFit text;
-    for (std::size_t i = 0; i < lemmata.count(); ++i)
-        text.addLine(lemmata.get(i));
+    TextFit text = current;
     for (const std::string& lemma : added)
         text.addLine(lemma);
     return {text.length(), text.distinctBytes(), text.status()};

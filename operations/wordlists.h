@@ -162,7 +162,7 @@ struct ImportFit {
     std::size_t distinctBytes = 0;
     PackStatus status = PackStatus::Ok;
 };
-ImportFit importFit(const LemmaList& lemmata, const std::vector<std::string>& added);
+ImportFit importFit(const TextFit& current, const std::vector<std::string>& added);
 
 // "needs 612345 of 499999 characters" or "needs 255 of 254 byte values".
 std::string describeImportFit(const ImportFit& fit);

@@ -74,15 +74,15 @@ void TForm1::NewFileClick()
     // The file is written first; the list is emptied only once it is there,
     // so a failed write keeps the list's words.
     // A name that was free is never taken from a file that appears meanwhile.
-    const PackResult created =
-        m_lexidoEdit->dictionary().create(path, existed ? CreateMode::ReplaceExisting : CreateMode::KeepExisting);
+    const CreateResult created =
+        m_dictionary.create(path, existed ? CreateMode::ReplaceExisting : CreateMode::KeepExisting);
     if (!created) {
         setPanelText(0, QStringLiteral("Unable to save"));
-        platform::MessageBox(this,
-                             QString::fromStdString(describeCreateFailure(created, toUtf8(displayPath(path)), existed)),
-                             QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
+        platform::MessageBox(
+            this, QString::fromStdString(describeCreateFailure(created.pack, toUtf8(displayPath(path)), existed)),
+            QStringLiteral("Unable to save"), platform::MB_OK | platform::MB_ICONWARNING);
     } else {
-        reportVersionNotKept(path, m_lexidoEdit->dictionary().keptVersion());
+        reportVersionNotKept(path, created.keptVersion);
     }
     FileListBox1->refresh();
 }

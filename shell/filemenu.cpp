@@ -33,11 +33,6 @@ constexpr std::size_t kListedRefusals = 20;
 // of filling the memory.
 constexpr std::size_t kLargestAffixFile = 64u << 20;
 
-void warn(QWidget* owner, const QString& text)
-{
-    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-}
-
 // A refused entry as a report quotes it: its first kQuotedCharacters
 // characters, and "..." when there is more. A line of a word list may be of
 // any length (a whole file without line breaks), and a message box grows with
@@ -170,7 +165,7 @@ void TForm1::ImportWordListClick()
     WordListReadOptions options;
     if (std::string aff; readWholeFile(affixFilePath(sourcePath), aff, kLargestAffixFile))
         options.hunspellAff = std::move(aff);
-    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    Dictionary& dictionary = m_dictionary;
     const WordListImport import = [&] {
         const HourglassCursor hourglass;
         return planWordListImport(sourcePath, dictionary.lemmata(), options);
@@ -192,7 +187,7 @@ void TForm1::ImportWordListClick()
     }
     const ImportPlan& plan = import.plan;
     if (!plan.added.empty()) {
-        const ImportFit fit = importFit(dictionary.lemmata(), plan.added);
+        const ImportFit fit = importFit(dictionary.fit(), plan.added);
         if (fit.status != PackStatus::Ok) {
             warn(this, QStringLiteral("Nothing was imported into \"%1\": it %2.")
                            .arg(FileListBox1->displayName(FileListBox1->itemIndex()),
@@ -203,16 +198,17 @@ void TForm1::ImportWordListClick()
             warn(this, QString::fromStdString(describeEditFailure(added)));
             return;
         }
-        LockWaitScope waiting;
-        dictionary.setLockWait(waiting.wait());
-        const SaveResult saved = dictionary.save();
-        dictionary.setLockWait({});
+        const SaveResult saved = [&] {
+            const WindowWrite write(dictionary, this);
+            return dictionary.save(write.settings());
+        }();
         if (!saved) {
             // The imported lemmata stay in the list, unsaved.
             if (saved.status != SaveStatus::Cancelled)
                 warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(dictionary.path())))));
             return;
         }
+        reportVersionNotKept(dictionary.path(), saved.keptVersion);
         setPanelText(0, QString::number(dictionary.lemmata().count()) + QStringLiteral(" lemmata."));
     }
     platform::ShowMessage(importReport(plan));
@@ -270,7 +266,7 @@ void TForm1::ExportClick()
     const std::string outPath = pathBytes(ExportSaveDialog.fileName);
     const ExportResult exported = [&] {
         const HourglassCursor hourglass;
-        return exportWordList(m_lexidoEdit->dictionary().lemmata(), dictPath, outPath, options);
+        return exportWordList(m_dictionary.lemmata(), dictPath, outPath, options);
     }();
     if (!exported) {
         warn(this, QString::fromStdString(

@@ -110,6 +110,8 @@ TForm1::TForm1(QWidget* parent)
 
     buildControls();
     buildFileMenu();
+    // The editor window: a view of the document, made with this window.
+    m_lexidoEdit = new TLexidoEdit(this, m_dictionary);
 
     // Centred on the screen, frame included.
     platform::keepCentredOnScreen(this);
@@ -125,6 +127,10 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // The editor observes the document, which goes with this object's
+    // members: before the child windows.
+    delete m_lexidoEdit;
+    m_lexidoEdit = nullptr;
     qApp->removeEventFilter(this);
 }
 
@@ -293,7 +299,7 @@ std::string TForm1::selectedPath() const
 
 bool TForm1::listHoldsSelectedFile() const
 {
-    return m_lexidoEdit && m_lexidoEdit->dictionary().holds(selectedPath());
+    return m_dictionary.holds(selectedPath());
 }
 
 void TForm1::refuseNotLoaded(const QString& action)
@@ -331,13 +337,13 @@ void TForm1::FileListBox1Click()
         return;
     // The document takes the path first, whatever the outcome: the editor's
     // Save writes there, and only after a whole load.
-    const LoadResult loaded = m_lexidoEdit->dictionary().load(path, DecodeBuffer, kDecodeBufferSize);
+    const LoadResult loaded = m_dictionary.load(path, DecodeBuffer, kDecodeBufferSize);
     switch (loaded.status) {
     case LoadStatus::Partial:
         platform::ShowMessage(QStringLiteral("Cannot read dictionary (too many words?)"));
         [[fallthrough]];
     case LoadStatus::Loaded:
-        setPanelText(0, QString::number(m_lexidoEdit->lemmata().count()) + QStringLiteral(" lemmata."));
+        setPanelText(0, QString::number(m_dictionary.lemmata().count()) + QStringLiteral(" lemmata."));
         break;
     case LoadStatus::BadFile:
         setPanelText(0, QStringLiteral("Bad file"));
@@ -349,7 +355,7 @@ void TForm1::FileListBox1Click()
     // A file that reads but is not what Lexido writes for its text: its
     // lemmata may not be the ones saved, and a save would keep them so.
     FileIdentity identity;
-    if (loaded.status != LoadStatus::BadFile && m_lexidoEdit->dictionary().damaged() && identifyFile(path, identity) &&
+    if (loaded.status != LoadStatus::BadFile && m_dictionary.damaged() && identifyFile(path, identity) &&
         std::find(m_damageShown.begin(), m_damageShown.end(), identity) == m_damageShown.end()) {
         m_damageShown.push_back(identity);
         platform::ShowMessage(

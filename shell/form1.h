@@ -45,9 +45,14 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The editor window and the splash window, made after this window.
-    void setLexidoEdit(TLexidoEdit* editor) { m_lexidoEdit = editor; }
+    // The program's dictionary document: the Lemma list and the file it
+    // belongs to, made once with this window and owned by it. The editor
+    // window shows and edits it; the file commands, Merge, Import, Export,
+    // the review of new words and Restore work on it.
+    Dictionary& dictionary() { return m_dictionary; }
+    // The editor window, a view of the document, made with this window.
     TLexidoEdit* lexidoEdit() const { return m_lexidoEdit; }
+    // The splash window, made before this window.
     void setSplash(TSplash* splash) { m_splash = splash; }
 
     // Controls, named as the window's layout names them.
@@ -169,6 +174,7 @@ private:
     std::optional<MergeSource> openSourceForMerge(const std::string& sourcePath, const QString& shownName);
     MergeProgress startMergeProgress(const MergeSource& source, QElapsedTimer& sincePass);
 
+    Dictionary m_dictionary;
     std::array<TBitBtn*, 8> m_buttons{};
     int m_hoverIndex = -1;
     TLexidoEdit* m_lexidoEdit = nullptr;

@@ -97,8 +97,7 @@ int main(int argc, char** argv)
 
         form1 = std::make_unique<TForm1>();
         form1->setSplash(splash.get());
-        auto* lexidoEdit = new TLexidoEdit(form1.get());
-        form1->setLexidoEdit(lexidoEdit);
+        TLexidoEdit* lexidoEdit = form1->lexidoEdit();
 
         if (applicationWindow)
             windows.setRaisedHandler(applicationWindow,

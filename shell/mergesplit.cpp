@@ -145,11 +145,10 @@ void TForm1::ExtendFileClick()
     const bool linesKnown = source.text.lineCount().has_value();
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
-    Dictionary& dictionary = m_lexidoEdit->dictionary();
-    LockWaitScope waiting;
-    dictionary.setLockWait(waiting.wait());
-    const MergeResult merged = dictionary.merge(source, options, progress);
-    dictionary.setLockWait({});
+    const MergeResult merged = [&] {
+        const WindowWrite write(m_dictionary, this);
+        return m_dictionary.merge(source, options, progress, write.settings());
+    }();
     if (!linesKnown)
         ProgressBar1->setMaximum(1); // busy no more
     setPanelText(0, QStringLiteral("Saving extended dictionary..."));
@@ -157,7 +156,7 @@ void TForm1::ExtendFileClick()
     switch (merged.status) {
     case MergeStatus::Merged:
         setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
-        reportVersionNotKept(dictionary.path(), dictionary.keptVersion());
+        reportVersionNotKept(m_dictionary.path(), merged.keptVersion);
         break;
     case MergeStatus::NotLoadedWhole:
         refuseNotLoaded(QStringLiteral("nothing can be merged into it"));
@@ -178,7 +177,7 @@ void TForm1::ExtendFileClick()
     case MergeStatus::LockFailed: {
         // Nothing changed: the list and its unsaved state are as they were.
         setPanelText(0, QStringLiteral("Not merged"));
-        const std::string shown = toUtf8(displayPath(m_lexidoEdit->dictionary().path()));
+        const std::string shown = toUtf8(displayPath(m_dictionary.path()));
         const std::string text = merged.status == MergeStatus::Busy
                                      ? lockBusyText(shown)
                                      : lockFailedText(folderLockPath(shown), merged.lockError);

@@ -80,7 +80,7 @@ void TForm1::RestoreVersionClick()
 
     // The restored file replaces what the editor's list holds: unsaved
     // changes to it would be lost.
-    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    Dictionary& dictionary = m_dictionary;
     const bool loaded = dictionary.path() == path;
     const QString shownName = displayPath(path.substr(DictionaryFolder.size()));
     const bool discarding = loaded && dictionary.modified();

@@ -33,11 +33,6 @@
 namespace lexido {
 namespace {
 
-void warn(QWidget* owner, const QString& text)
-{
-    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
-}
-
 // The words, with the ones left out before marked (and unticked).
 std::vector<ReviewWord> reviewWords(const std::vector<MergeCandidate>& candidates, const IgnoredWords& ignored)
 {
@@ -64,7 +59,7 @@ void TForm1::ReviewNewWordsClick()
     if (!selectedFileLoadedWhole(QStringLiteral("no words can be added to it")))
         return;
     const QString targetName = FileListBox1->displayName(FileListBox1->itemIndex());
-    Dictionary& dictionary = m_lexidoEdit->dictionary();
+    Dictionary& dictionary = m_dictionary;
     const std::string dictionaryPath = dictionary.path();
 
     ReviewOpenDialog.title = QStringLiteral("Review new words - Please choose a file");
@@ -95,7 +90,7 @@ void TForm1::ReviewNewWordsClick()
         const MergeProgress progress = startMergeProgress(source, sincePass);
         const bool linesKnown = source.text.lineCount().has_value();
         const std::vector<MergeCandidate> candidates =
-            mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
+            mergeCandidates(dictionary.lemmata(), source.text, options, progress);
         if (!linesKnown)
             ProgressBar1->setMaximum(1); // busy no more
         if (const IoResult read = source.text.readResult(); !read) {
@@ -128,19 +123,20 @@ void TForm1::ReviewNewWordsClick()
     const std::vector<std::string> ticked = review.tickedWords();
     const std::vector<std::string> leftOut = review.newlyIgnoredWords();
 
-    LockWaitScope waiting;
     if (!ticked.empty()) {
         // The ticked words are whole lowered words: merged as a list of them,
         // each is added as it is, under the list's rules, and written once.
         std::string text;
         appendWordListText(text, ticked);
-        const HourglassCursor hourglass;
-        dictionary.setLockWait(waiting.wait());
-        const MergeResult merged = dictionary.merge(text, MergeOptions{});
-        dictionary.setLockWait({});
+        const MergeResult merged = [&] {
+            const HourglassCursor hourglass;
+            const WindowWrite write(dictionary, this);
+            return dictionary.merge(text, MergeOptions{}, {}, write.settings());
+        }();
         switch (merged.status) {
         case MergeStatus::Merged:
             setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
+            reportVersionNotKept(dictionary.path(), merged.keptVersion);
             break;
         case MergeStatus::NotLoadedWhole:
             refuseNotLoaded(QStringLiteral("no words can be added to it"));
@@ -188,6 +184,7 @@ void TForm1::ReviewNewWordsClick()
 
     if (leftOut.empty())
         return;
+    LockWaitScope waiting;
     const IoResult remembered = addIgnoredWords(dictionaryPath, leftOut, waiting.wait());
     if (!remembered) {
         const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));

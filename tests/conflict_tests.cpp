@@ -52,7 +52,7 @@ protected:
     // Answers every question with `answer` and records the questions.
     void answerWith(ConflictAnswer answer, std::function<void()> meanwhile = {})
     {
-        m_dictionary.setConflictResolver([this, answer, meanwhile](DiskChange change) {
+        m_settings.resolveConflict = ([this, answer, meanwhile](DiskChange change) {
             m_asked.push_back(change);
             if (meanwhile)
                 meanwhile();
@@ -77,6 +77,8 @@ protected:
     std::string m_path = m_dir.file("d.OVD");
     std::vector<char> m_buffer = std::vector<char>(kDecodeBufferSize);
     Dictionary m_dictionary;
+    // How the writes wait for the lock and answer a change on disk.
+    WriteSettings m_settings;
     std::vector<DiskChange> m_asked;
     MessageRecorder m_messages;
 };
@@ -101,7 +103,7 @@ TEST_F(ConflictTest, TheAnswerToAChangedFileDecidesWhatIsWritten)
         const std::string theirBytes = readFile(m_path);
         answerWith(c.answer);
 
-        EXPECT_EQ(m_dictionary.save().status, c.status);
+        EXPECT_EQ(m_dictionary.save(m_settings).status, c.status);
         EXPECT_EQ(m_asked, std::vector<DiskChange>{DiskChange::Changed});
         EXPECT_EQ(lemmataOnDisk(), c.onDisk);
         EXPECT_EQ(lemmataOf(m_dictionary.lemmata()), c.list);
@@ -141,7 +143,7 @@ TEST_F(ConflictTest, ADeletedOrUnreadableFileIsWrittenOnlyWhenReplaced)
             writeFile(m_path, garbage);
         answerWith(c.answer);
 
-        const SaveResult saved = m_dictionary.save();
+        const SaveResult saved = m_dictionary.save(m_settings);
         EXPECT_EQ(m_asked, std::vector<DiskChange>{c.change});
         EXPECT_EQ(lemmataOf(m_dictionary.lemmata()), kOurs);
         if (c.written) {
@@ -169,7 +171,7 @@ TEST_F(ConflictTest, AFileFarLargerThanAnyDictionaryIsUnreadableWithoutBeingRead
     writeFile(m_path, "word");
     ASSERT_EQ(::truncate(m_path.c_str(), 64 << 20), 0);
     answerWith(ConflictAnswer::Cancel);
-    EXPECT_EQ(m_dictionary.save().status, SaveStatus::Cancelled);
+    EXPECT_EQ(m_dictionary.save(m_settings).status, SaveStatus::Cancelled);
     EXPECT_EQ(m_asked, std::vector<DiskChange>{DiskChange::Undecodable});
     EXPECT_TRUE(m_dictionary.modified());
 }
@@ -181,14 +183,14 @@ TEST_F(ConflictTest, AChangeWhileTheQuestionIsAskedIsSeenBeforeWriting)
     // Changed again meanwhile: the edits go onto the newest content.
     theyWrite(kTheirs);
     answerWith(ConflictAnswer::ApplyToCurrent, [this] { theyWrite({"apple", "berry", "date", "grape", "kiwi"}); });
-    EXPECT_TRUE(m_dictionary.save());
+    EXPECT_TRUE(m_dictionary.save(m_settings));
     EXPECT_EQ(m_asked, std::vector<DiskChange>{DiskChange::Changed});
     EXPECT_EQ(lemmataOnDisk(), (Lemmata{"apple", "blueberry", "fig", "grape", "kiwi"}));
 
     // Deleted meanwhile: asked again about that.
     start();
     theyWrite(kTheirs);
-    m_dictionary.setConflictResolver([this](DiskChange change) {
+    m_settings.resolveConflict = ([this](DiskChange change) {
         m_asked.push_back(change);
         if (change == DiskChange::Changed) {
             ::unlink(m_path.c_str());
@@ -196,7 +198,7 @@ TEST_F(ConflictTest, AChangeWhileTheQuestionIsAskedIsSeenBeforeWriting)
         }
         return ConflictAnswer::Replace;
     });
-    EXPECT_TRUE(m_dictionary.save());
+    EXPECT_TRUE(m_dictionary.save(m_settings));
     EXPECT_EQ(m_asked, (std::vector<DiskChange>{DiskChange::Changed, DiskChange::Deleted}));
     EXPECT_EQ(lemmataOnDisk(), kOurs);
 }
@@ -221,7 +223,7 @@ TEST_F(ConflictTest, AFileTouchedOrRewrittenWithTheSameBytesIsNoConflict)
         answerWith(ConflictAnswer::Cancel);
 
         EXPECT_EQ(m_dictionary.diskChange(), DiskChange::None);
-        EXPECT_TRUE(m_dictionary.save());
+        EXPECT_TRUE(m_dictionary.save(m_settings));
         EXPECT_TRUE(m_asked.empty()) << "nobody was asked";
         EXPECT_EQ(lemmataOnDisk(), kOurs);
     }
@@ -231,7 +233,7 @@ TEST_F(ConflictTest, AMergeAppliedToTheCurrentContentKeepsTheirWordsAndOurs)
 {
     theyWrite(kTheirs);
     answerWith(ConflictAnswer::ApplyToCurrent);
-    const MergeResult merged = m_dictionary.merge("Kiwi lime", {});
+    const MergeResult merged = m_dictionary.merge("Kiwi lime", {}, {}, m_settings);
     ASSERT_EQ(merged.status, MergeStatus::Merged);
     EXPECT_EQ(m_asked, std::vector<DiskChange>{DiskChange::Changed});
     const Lemmata expected = {"apple", "blueberry", "cherry", "fig", "grape", "kiwi", "lime"};
@@ -245,15 +247,15 @@ TEST_F(ConflictTest, AMergeAppliedToTheCurrentContentKeepsTheirWordsAndOurs)
 // never waits on itself.
 TEST_F(ConflictTest, MergingADictionaryIntoItselfTakesTheLockItAlreadyHolds)
 {
-    ASSERT_TRUE(m_dictionary.save());
+    ASSERT_TRUE(m_dictionary.save(m_settings));
     FolderLock span;
     ASSERT_EQ(span.acquire(m_path), FolderLockStatus::Locked);
-    m_dictionary.setLockWait(FolderLockWait{std::chrono::milliseconds(0), {}, std::chrono::milliseconds(10)});
+    m_settings.lockWait = FolderLockWait{std::chrono::milliseconds(0), {}, std::chrono::milliseconds(10)};
 
     std::vector<char> sourceBuffer(kDecodeBufferSize);
     MergeSource itself = loadMergeSource(m_path, sourceBuffer.data(), sourceBuffer.size());
     ASSERT_TRUE(itself);
-    const MergeResult merged = m_dictionary.merge(itself, {});
+    const MergeResult merged = m_dictionary.merge(itself, {}, {}, m_settings);
     EXPECT_EQ(merged.status, MergeStatus::Merged);
     EXPECT_EQ(merged.count, kOurs.size());
     EXPECT_EQ(lemmataOnDisk(), kOurs);

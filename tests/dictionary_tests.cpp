@@ -31,6 +31,15 @@
 namespace lexido::test {
 namespace {
 
+// Writes that put their edits onto the current content of a file changed on
+// disk.
+WriteSettings applyToCurrent()
+{
+    WriteSettings settings;
+    settings.resolveConflict = [](DiskChange) { return ConflictAnswer::ApplyToCurrent; };
+    return settings;
+}
+
 class DictionaryTest : public ::testing::Test {
 protected:
     void SetUp() override { setCollationLocale("en_US"); }
@@ -285,11 +294,11 @@ TEST_F(DictionaryTest, CreateWritesTheFileBeforeItEmptiesTheList)
     ASSERT_TRUE(load(dictionary, "W.OVD"));
     ASSERT_TRUE(dictionary.add("unsaved"));
 
-    const PackResult failed = dictionary.create(path("no-such-folder/new.OVD"));
-    EXPECT_EQ(failed.error, ENOENT);
+    const CreateResult failed = dictionary.create(path("no-such-folder/new.OVD"));
+    EXPECT_EQ(failed.pack.error, ENOENT);
     EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"alpha", "unsaved"}));
     EXPECT_TRUE(dictionary.holds(path("W.OVD")));
-    EXPECT_EQ(describeCreateFailure(failed, "new.OVD", false),
+    EXPECT_EQ(describeCreateFailure(failed.pack, "new.OVD", false),
               "Cannot create \"new.OVD\": " + systemErrorText(ENOENT) + ". No file was written.");
 
     ASSERT_TRUE(dictionary.create(path("new.OVD")));
@@ -684,7 +693,7 @@ Action addLemma(std::string lemma)
 Action modifyLemma(std::string from, std::string to)
 {
     return [from, to](Dictionary& d) {
-        const std::ptrdiff_t index = d.lemmata().findExact(from);
+        const std::ptrdiff_t index = d.lemmata().findIgnoringCase(from);
         return index >= 0 && static_cast<bool>(d.modify(static_cast<std::size_t>(index), to));
     };
 }
@@ -844,10 +853,9 @@ TEST_F(DictionaryTest, ReplacingTheListAsAWholeForgetsTheStepsAndSavingKeepsThem
         {"save with the edits re-applied onto a file changed on disk",
          [&](Dictionary& d) {
              writeDictionary("W.OVD", {"grape"});
-             d.setConflictResolver([](DiskChange) { return ConflictAnswer::ApplyToCurrent; });
-             return static_cast<bool>(d.save());
+             return static_cast<bool>(d.save(applyToCurrent()));
          },
-         false},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -877,13 +885,99 @@ TEST_F(DictionaryTest, EditsUndoneAreNotReappliedOntoAFileChangedOnDisk)
     ASSERT_TRUE(dictionary.undo());
     ASSERT_TRUE(dictionary.redo());
     writeDictionary("W.OVD", {"apple", "grape", "pear", "quince"});
-    dictionary.setConflictResolver([](DiskChange) { return ConflictAnswer::ApplyToCurrent; });
-
-    ASSERT_TRUE(dictionary.save());
+    ASSERT_TRUE(dictionary.save(applyToCurrent()));
     const Lemmata expected{"apple", "grape", "pear", "quinoa"};
     EXPECT_EQ(lemmataOfFile("W.OVD"), expected);
     EXPECT_EQ(lemmataOf(dictionary.lemmata()), expected);
     EXPECT_FALSE(dictionary.modified());
+}
+
+// After a save that put the edits onto content another program wrote, the
+// steps go on: each is taken back or made again on that content, or, when the
+// content no longer allows it, refused with the reason and nothing changed.
+TEST_F(DictionaryTest, UndoGoesOnAfterTheEditsWentOntoAFileChangedOnDisk)
+{
+    writeDictionary("W.OVD", {"apple", "pear", "quince"});
+    Dictionary dictionary;
+    ASSERT_TRUE(load(dictionary, "W.OVD"));
+    ASSERT_TRUE(dictionary.add("fig"));
+    ASSERT_TRUE(deleteLemma("pear")(dictionary));
+    ASSERT_TRUE(modifyLemma("quince", "quinoa")(dictionary));
+    // The other program adds "grape" and spells "pear" "Pear": our three
+    // edits go onto its content.
+    writeDictionary("W.OVD", {"apple", "grape", "Pear", "quince"});
+    ASSERT_TRUE(dictionary.save(applyToCurrent()));
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (Lemmata{"apple", "fig", "grape", "Pear", "quinoa"}))
+        << "our deletion of pear took out the spelling we deleted only";
+    EXPECT_EQ(lemmataOfFile("W.OVD"), lemmataOf(dictionary.lemmata()));
+    EXPECT_FALSE(dictionary.modified());
+    ASSERT_TRUE(dictionary.canUndo());
+
+    // Undo the modify: quince comes back on the new content.
+    const UndoResult modify = dictionary.undo();
+    EXPECT_EQ(modify.change, UndoChange::Replaced);
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (Lemmata{"apple", "fig", "grape", "Pear", "quince"}));
+    EXPECT_TRUE(dictionary.modified());
+
+    // Undo the delete of "pear": "Pear" is there now, equal with case ignored.
+    const UndoResult blocked = dictionary.undo();
+    EXPECT_EQ(blocked.change, UndoChange::Blocked);
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(blocked.reason, "\"Pear\" is in the list already");
+    EXPECT_EQ(lemmataOf(dictionary.lemmata()), (Lemmata{"apple", "fig", "grape", "Pear", "quince"}))
+        << "nothing changed";
+    EXPECT_TRUE(dictionary.canUndo()) << "the step stays, to be tried again";
+
+    // Redo still makes the modify again, back to the saved state.
+    ASSERT_TRUE(dictionary.redo());
+    EXPECT_FALSE(dictionary.modified());
+
+    // A lemma the other program took out cannot be taken back out by undo.
+    ASSERT_TRUE(dictionary.add("kiwi"));
+    ASSERT_TRUE(dictionary.save());
+    writeDictionary("W.OVD", {"apple"});
+    ASSERT_TRUE(dictionary.add("lime"));
+    ASSERT_TRUE(dictionary.save(applyToCurrent()));
+    ASSERT_TRUE(dictionary.undo()) << "lime goes";
+    const UndoResult gone = dictionary.undo();
+    EXPECT_EQ(gone.change, UndoChange::Blocked);
+    EXPECT_EQ(gone.reason, "\"kiwi\" is no longer in the list");
+}
+
+// The fit in the file format that the document keeps along with its changes
+// is the one a count of the whole list gives, after every kind of change.
+TEST_F(DictionaryTest, TheKeptFitFollowsEveryChangeOfTheList)
+{
+    writeDictionary("W.OVD", {"apple", "pear"});
+    Dictionary dictionary;
+    const struct {
+        const char* name;
+        Action change;
+    } steps[] = {
+        {"load", [&](Dictionary& d) { return static_cast<bool>(load(d, "W.OVD")); }},
+        {"add", addLemma("\xE9t\xE9")},
+        {"modify", modifyLemma("pear", "poire")},
+        {"delete", deleteLemma("apple")},
+        {"undo", [](Dictionary& d) { return static_cast<bool>(d.undo()); }},
+        {"redo", [](Dictionary& d) { return static_cast<bool>(d.redo()); }},
+        {"add all",
+         [](Dictionary& d) {
+             return static_cast<bool>(d.addAll({"zoo", "\xFC"
+                                                       "ber"}));
+         }},
+        {"merge", [](Dictionary& d) { return static_cast<bool>(d.merge("Quick brown fox", MergeOptions{})); }},
+        {"save", kSave},
+        {"create", [&](Dictionary& d) { return static_cast<bool>(d.create(path("W.OVD"))); }},
+        {"add after create", addLemma("x")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.change(dictionary));
+        TextFit counted;
+        counted.addText(dictionary.lemmata().text());
+        EXPECT_EQ(dictionary.fit().length(), counted.length());
+        EXPECT_EQ(dictionary.fit().distinctBytes(), counted.distinctBytes());
+    }
 }
 
 } // namespace

@@ -70,15 +70,16 @@ TEST_F(HistoryTest, EveryWriteOfTheDocumentKeepsTheFileItReplaces)
 {
     struct Case {
         const char* name;
-        std::function<bool(Dictionary&, const std::string&)> write;
+        // Writes, giving how keeping the replaced version went; nullopt when
+        // the write failed.
+        std::function<std::optional<IoResult>(Dictionary&, const std::string&)> write;
     };
+    auto kept = [](const auto& result) { return result ? std::optional<IoResult>(result.keptVersion) : std::nullopt; };
     const Case cases[] = {
-        {"save", [](Dictionary& d, const std::string&) { return d.add("beta") && static_cast<bool>(d.save()); }},
-        {"merge", [](Dictionary& d, const std::string&) { return static_cast<bool>(d.merge("beta", MergeOptions{})); }},
+        {"save", [&](Dictionary& d, const std::string&) { return d.add("beta") ? kept(d.save()) : std::nullopt; }},
+        {"merge", [&](Dictionary& d, const std::string&) { return kept(d.merge("beta", MergeOptions{})); }},
         {"create over it",
-         [](Dictionary& d, const std::string& file) {
-             return static_cast<bool>(d.create(file, CreateMode::ReplaceExisting));
-         }},
+         [&](Dictionary& d, const std::string& file) { return kept(d.create(file, CreateMode::ReplaceExisting)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,8 +88,9 @@ TEST_F(HistoryTest, EveryWriteOfTheDocumentKeepsTheFileItReplaces)
         const std::string before = readFile(path("W.OVD"));
         Dictionary dictionary;
         ASSERT_TRUE(load(dictionary, "W.OVD"));
-        ASSERT_TRUE(c.write(dictionary, path("W.OVD")));
-        EXPECT_TRUE(dictionary.keptVersion());
+        const std::optional<IoResult> keptVersion = c.write(dictionary, path("W.OVD"));
+        ASSERT_TRUE(keptVersion);
+        EXPECT_TRUE(*keptVersion);
         EXPECT_NE(readFile(path("W.OVD")), before);
         EXPECT_EQ(versionBytes("W.OVD"), std::vector<std::string>{before});
     }
@@ -153,8 +155,9 @@ TEST_F(HistoryTest, AVersionIsAHardLinkWhereTheFilesystemAllowsElseACopy)
         Dictionary dictionary;
         ASSERT_TRUE(load(dictionary, "W.OVD"));
         ASSERT_TRUE(dictionary.add("beta"));
-        ASSERT_TRUE(dictionary.save());
-        EXPECT_TRUE(dictionary.keptVersion());
+        const SaveResult saved = dictionary.save();
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved.keptVersion);
         const std::vector<DictionaryVersion> kept = versions("W.OVD");
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(readFile(kept[0].path), before);
@@ -188,11 +191,13 @@ TEST_F(HistoryTest, AVersionThatCannotBeKeptIsReportedAndTheWriteStillHappens)
         Dictionary dictionary;
         ASSERT_TRUE(load(dictionary, "W.OVD"));
         ASSERT_TRUE(dictionary.add("beta"));
+        SaveResult saved;
         {
             ScopedFileOps scoped(c.ops);
-            EXPECT_TRUE(dictionary.save());
+            saved = dictionary.save();
         }
-        EXPECT_EQ(dictionary.keptVersion().error, c.error);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(saved.keptVersion.error, c.error);
         ASSERT_TRUE(load(dictionary, "W.OVD"));
         EXPECT_EQ(lemmataOf(dictionary.lemmata()), (std::vector<std::string>{"alpha", "beta"}));
         EXPECT_EQ(versionNotKeptText("W.OVD", c.error),

@@ -58,12 +58,12 @@ TEST(LemmaList, AddKeepsOrderAndFindExactIgnoresCase)
     EXPECT_EQ(list.add("zebra"), 3u);
     EXPECT_EQ(list.add("Banana"), 1u);
     EXPECT_EQ(lemmataOf(list), (std::vector<std::string>{"apple", "Banana", "cherry", "mango", "zebra"}));
-    EXPECT_EQ(list.findExact("APPLE"), 0);
-    EXPECT_EQ(list.findExact("banana"), 1);
-    EXPECT_EQ(list.findExact("zebr"), -1);
-    EXPECT_EQ(list.findExact("\xE1pple"), -1) << "accents are significant";
+    EXPECT_EQ(list.findIgnoringCase("APPLE"), 0);
+    EXPECT_EQ(list.findIgnoringCase("banana"), 1);
+    EXPECT_EQ(list.findIgnoringCase("zebr"), -1);
+    EXPECT_EQ(list.findIgnoringCase("\xE1pple"), -1) << "accents are significant";
     list.remove(0);
-    EXPECT_EQ(list.findExact("apple"), -1);
+    EXPECT_EQ(list.findIgnoringCase("apple"), -1);
     EXPECT_EQ(list.count(), 4u);
     EXPECT_EQ(list.text(), "Banana\r\ncherry\r\nmango\r\nzebra\r\n");
 }

@@ -356,8 +356,8 @@ TEST_F(WordListTest, ImportKeepsEntriesAsTheyAreAndCountsWhatItSkips)
 
 TEST_F(WordListTest, LimitsAreMeasuredOnTheWouldBeText)
 {
-    LemmaList lemmata;
-    lemmata.add("abcde");
+    TextFit lemmata;
+    lemmata.addLine("abcde");
     // 7 + 166664 * 3 = 499,999 characters: fits; one more lemma does not.
     std::vector<std::string> added(166664, "x");
     ImportFit fit = importFit(lemmata, added);
@@ -372,7 +372,7 @@ TEST_F(WordListTest, LimitsAreMeasuredOnTheWouldBeText)
     for (int b = 1; b < 256; ++b)
         if (b != '\r' && b != '\n')
             everyByte.emplace_back(1, static_cast<char>(b));
-    fit = importFit(LemmaList(), everyByte);
+    fit = importFit(TextFit(), everyByte);
     EXPECT_EQ(fit.status, PackStatus::TooManySymbols);
     EXPECT_EQ(describeImportFit(fit), "needs 255 of 254 byte values");
 }
@@ -501,7 +501,7 @@ LemmaList randomLemmata(std::mt19937& random, bool lettersOnly)
         const int n = rare(random) == 0 ? 255 : length(random);
         for (int k = 0; k < n; ++k)
             lemma.push_back(alphabet[pick(random)]);
-        if (lemma.front() == ' ' || lemma.back() == ' ' || lemmata.findExact(lemma) >= 0)
+        if (lemma.front() == ' ' || lemma.back() == ' ' || lemmata.findIgnoringCase(lemma) >= 0)
             continue;
         lemmata.add(lemma);
     }

@@ -126,7 +126,7 @@ protected:
 
     void selectLemma(const std::string& lemma)
     {
-        const auto index = edit.lemmata().findExact(lemma);
+        const auto index = edit.lemmata().findIgnoringCase(lemma);
         ASSERT_GE(index, 0) << lemma;
         edit.setSelectedIndex(static_cast<int>(index));
     }
@@ -143,7 +143,8 @@ protected:
     test::TempDir dir;
     std::string dictionary;
     QWidget mainWindow;
-    TLexidoEdit edit{&mainWindow};
+    Dictionary document;
+    TLexidoEdit edit{&mainWindow, document};
     platform::DialogScript script;
 };
 

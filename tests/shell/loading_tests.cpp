@@ -262,8 +262,7 @@ TEST_F(Loading, FormShowHidesTheSplashAfterLoading)
     TSplash splash;
     splash.show();
     m_form = std::make_unique<TForm1>();
-    m_edit = new TLexidoEdit(m_form.get());
-    m_form->setLexidoEdit(m_edit);
+    m_edit = m_form->lexidoEdit();
     m_form->setSplash(&splash);
     ASSERT_TRUE(splash.isVisible());
     m_form->show();

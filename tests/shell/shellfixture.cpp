@@ -36,8 +36,7 @@ void ShellTest::TearDown()
 void ShellTest::makeForm()
 {
     m_form = std::make_unique<TForm1>();
-    m_edit = new TLexidoEdit(m_form.get());
-    m_form->setLexidoEdit(m_edit);
+    m_edit = m_form->lexidoEdit();
     m_form->show();
 }
 
