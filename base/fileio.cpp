@@ -779,20 +779,6 @@ IoResult folderEntries(const std::string& path, std::vector<std::string>& names)
     return {};
 }
 
-IoResult createNewFile(const std::string& path)
-{
-    const FileOps& ops = currentOps();
-    const int fd = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return lastCallFailed();
-    if (ops.close(fd) != 0) {
-        const IoResult failed = lastCallFailed();
-        ops.unlink(path.c_str());
-        return failed;
-    }
-    return {};
-}
-
 IoResult deleteFile(const std::string& path)
 {
     if (currentOps().unlink(path.c_str()) == 0)

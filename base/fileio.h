@@ -179,11 +179,6 @@ IoResult copyFile(const std::string& from, const std::string& to, ExistingTarget
 // replacing it, also on filesystems that know no such rename.
 IoResult renameNoReplace(const std::string& from, const std::string& to);
 
-// Creates an empty file at `path` that did not exist before: fails with
-// EEXIST when anything bears the name (a link included), so that a file
-// appearing meanwhile is never replaced.
-IoResult createNewFile(const std::string& path);
-
 // Deletes a file. A refusal by the file's attributes or the folder's sticky
 // bit (EPERM) is reported as the refused access it is (EACCES).
 IoResult deleteFile(const std::string& path);

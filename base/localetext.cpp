@@ -231,11 +231,6 @@ int AnsiCompareStr(std::string_view a, std::string_view b)
     return compareWith(collation().caseAware.get(), a, b);
 }
 
-unsigned char ansiLowerByte(unsigned char byte)
-{
-    return lowerTable()[byte];
-}
-
 const std::array<unsigned char, 256>& ansiLowerTable()
 {
     return lowerTable();
@@ -307,11 +302,6 @@ std::string collationLocaleFromEnvironment()
     if (value == "C" || value == "POSIX")
         value.clear();
     return value;
-}
-
-std::string currentCollationLocale()
-{
-    return collation().locale;
 }
 
 } // namespace lexido

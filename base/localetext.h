@@ -28,7 +28,6 @@ int AnsiCompareStr(std::string_view a, std::string_view b);
 // and 0x9F, become their small letters; the length never changes.
 std::string AnsiLowerCase(std::string_view text);
 void AnsiLowerCaseInPlace(std::string& text);
-unsigned char ansiLowerByte(unsigned char byte);
 // The lower-case byte of every byte, for callers that lower byte by byte.
 const std::array<unsigned char, 256>& ansiLowerTable();
 
@@ -39,14 +38,12 @@ const std::array<unsigned char, 256>& ansiLowerTable();
 void appendSortKey(std::string_view text, std::string& out);
 
 // Uses the collation of the named ICU locale ("de_DE", "sv", "" for root).
-// Returns false when ICU cannot open it (the previous collation stays).
+// Returns false when ICU cannot open it (the previous collation stays). For
+// tests and benchmarks, which need one collation whatever the machine's.
 bool setCollationLocale(const std::string& icuLocale);
 
 // The ICU locale name derived from the environment (LC_ALL, LC_COLLATE, LANG),
 // e.g. "de_DE" from "de_DE.UTF-8@euro"; "" for root.
 std::string collationLocaleFromEnvironment();
-
-// The ICU locale currently used.
-std::string currentCollationLocale();
 
 } // namespace lexido

@@ -45,7 +45,9 @@ struct PackResult {
     explicit operator bool() const { return status == PackStatus::Ok; }
 };
 
-// Whether a text (up to its first NUL) can be stored and loaded again.
+// Whether a text (up to its first NUL) can be stored and loaded again, by
+// one count of the whole text: for tests and benchmarks (the writers keep a
+// TextFit along with their text instead).
 PackStatus checkPackable(std::string_view text);
 
 // Whether a text of this length and this many distinct byte values (the NUL

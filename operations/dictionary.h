@@ -66,7 +66,8 @@ public:
     const TextFit& fit() const { return m_fit; }
     bool loadedWhole() const { return m_loadedWhole; }
     bool modified() const { return m_modified; }
-    // The file as it was on disk when it was loaded or last written by us.
+    // The file as it was on disk when it was loaded or last written by us
+    // (for tests).
     const std::optional<FileIdentity>& diskIdentity() const { return m_diskIdentity; }
     // The loaded file reads, but its bytes are not what Lexido writes for its
     // text: some lemmata may differ from what was saved.
@@ -82,7 +83,8 @@ public:
     // the outcome; a file the reader refuses leaves the list as it was; a
     // list that runs out of capacity keeps the lemmata taken so far.
     LoadResult load(const std::string& path, char* decodeBuffer, std::size_t capacity);
-    // The same with the file's Word-list text already at hand.
+    // The same with the file's Word-list text already at hand (for tests and
+    // benchmarks).
     LoadResult loadText(const std::string& path, std::string_view text);
 
     // The user gave up the unsaved changes (the list was read again from its
@@ -137,6 +139,7 @@ public:
     UndoResult redo();
 
     std::size_t capacity() const { return m_lemmata.capacity(); }
+    // For tests, which fill a small list to its end.
     void setCapacity(std::size_t capacity) { m_lemmata.setCapacity(capacity); }
 
 private:

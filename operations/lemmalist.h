@@ -70,6 +70,7 @@ public:
     std::ptrdiff_t finderSearch(std::string_view text) const;
 
     std::size_t capacity() const { return m_capacity; }
+    // For tests, which fill a small list to its end.
     void setCapacity(std::size_t capacity) { m_capacity = capacity; }
 
 private:

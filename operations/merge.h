@@ -140,17 +140,17 @@ private:
 };
 
 // The whole Windows-1252 text of a source, in memory (which then grows with
-// the text: for small sources).
+// the text: for small sources, and for tests and benchmarks).
 IoResult readMergeText(MergeText& source, std::string& out);
 
 // Turns the bytes of a text source into the Windows-1252 text the merge reads:
 // the text ends at its first NUL; a text that is well-formed UTF-8 and holds
 // multi-byte sequences is normalised to NFC and converted, each character
 // that Windows-1252 cannot hold becoming a separator; any other text is taken
-// byte for byte.
+// byte for byte. For tests, benchmarks and fuzzers, which compare texts.
 std::string prepareTextSource(std::string_view raw);
 
-// Number of lines of the source (the progress maximum).
+// Number of lines of the source (the progress maximum; for tests).
 std::size_t countSourceLines(std::string_view source);
 
 // The outcome of a merge: the merged lemmata as a Word-list text, sorted,

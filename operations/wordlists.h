@@ -82,7 +82,8 @@ struct WordListReadOptions {
     std::string name = {};                  // the file's name, whose extension helps recognition
 };
 
-// Reads a whole file's bytes into its entries.
+// Reads a whole file's bytes into its entries (for tests and fuzzers; the
+// import streams the file through WordListParser).
 WordListRead readWordList(std::string_view bytes, const WordListReadOptions& options);
 
 // "Format: vim (utf-8, from the name)".
@@ -153,6 +154,7 @@ private:
     std::string m_key;
 };
 
+// The plan of entries already read whole (for tests and fuzzers).
 ImportPlan planImport(const LemmaList& lemmata, const std::vector<WordListEntry>& entries);
 
 // What the list's file would need after adding the plan's lemmata: its
