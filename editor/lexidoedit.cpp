@@ -292,7 +292,7 @@ bool TLexidoEdit::SaveButtonClick()
     SaveResult saved;
     {
         const HourglassCursor hourglass;
-        LockWaitScope waiting;
+        LockWaitScope waiting(m_dictionary.path());
         m_dictionary.setLockWait(waiting.wait());
         saved = m_dictionary.save();
         m_dictionary.setLockWait({});

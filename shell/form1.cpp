@@ -16,6 +16,7 @@
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"
+#include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
@@ -110,6 +111,8 @@ TForm1::TForm1(QWidget* parent)
 
     buildControls();
     buildFileMenu();
+    // A wait for another program's lock says so in the first panel.
+    setLockWaitStatus({[this] { return panelText(0); }, [this](const QString& text) { setPanelText(0, text); }});
 
     // Centred on the screen, frame included.
     platform::keepCentredOnScreen(this);
@@ -125,6 +128,7 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
+    setLockWaitStatus({});
     qApp->removeEventFilter(this);
 }
 
@@ -380,11 +384,12 @@ QPoint TForm1::pointerInClient() const
 void TForm1::setButtonHighlighted(int index, bool highlighted)
 {
     TBitBtn* button = m_buttons.at(static_cast<std::size_t>(index));
-    // Light is the button-highlight colour (the lit edge of a raised bevel).
-    const QPalette::ColorRole role = highlighted ? QPalette::Light : QPalette::WindowText;
+    // The highlighted caption stands out from the button face in any palette
+    // (see hoverCaptionColour); the normal one is the window-text colour.
     QPalette pal = button->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        pal.setColor(group, QPalette::ButtonText, palette().color(group, role));
+        pal.setColor(group, QPalette::ButtonText,
+                     highlighted ? hoverCaptionColour(palette(), group) : palette().color(group, QPalette::WindowText));
     button->setPalette(pal);
 }
 

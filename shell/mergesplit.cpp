@@ -146,7 +146,7 @@ void TForm1::ExtendFileClick()
     // The document merges into its list and writes the result; a result the
     // file format or the list cannot hold changes nothing.
     Dictionary& dictionary = m_lexidoEdit->dictionary();
-    LockWaitScope waiting;
+    LockWaitScope waiting(dictionary.path());
     dictionary.setLockWait(waiting.wait());
     const MergeResult merged = dictionary.merge(source, options, progress);
     dictionary.setLockWait({});

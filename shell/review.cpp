@@ -128,7 +128,7 @@ void TForm1::ReviewNewWordsClick()
     const std::vector<std::string> ticked = review.tickedWords();
     const std::vector<std::string> leftOut = review.newlyIgnoredWords();
 
-    LockWaitScope waiting;
+    LockWaitScope waiting(dictionary.path());
     if (!ticked.empty()) {
         // The ticked words are whole lowered words: merged as a list of them,
         // each is added as it is, under the list's rules, and written once.
