@@ -372,6 +372,12 @@ void TForm1::Button7Click()
         return;
     }
     m_lexidoEdit->exec();
+    // Whatever the editor's answer, this window is the active one again, so
+    // that its access keys work at once: neither the window system (with no
+    // window manager) nor every window manager hands the focus back when a
+    // modal window goes.
+    raise();
+    activateWindow();
 }
 
 QPoint TForm1::pointerInClient() const
