@@ -19,7 +19,54 @@ std::chrono::milliseconds& waitLimit()
     return limit;
 }
 
+LockWaitStatus& lockWaitStatus()
+{
+    static LockWaitStatus status;
+    return status;
+}
+
+bool statusShown()
+{
+    return lockWaitStatus().text && lockWaitStatus().show;
+}
+
+// The wait calls back every 50 ms while it lasts; this long without a call,
+// it is over.
+constexpr int kWaitOverMs = 250;
+
+// The file name at the end of a path as the windows show it.
+QString shownFileName(const std::string& path)
+{
+    const QString shown = displayPath(path);
+    return shown.mid(shown.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 } // namespace
+
+QString lockWaitText(const QString& name)
+{
+    return QStringLiteral("Waiting for another program to finish writing %1...").arg(name);
+}
+
+void setLockWaitStatus(LockWaitStatus status)
+{
+    lockWaitStatus() = std::move(status);
+}
+
+LockWaitScope::LockWaitScope(const std::string& path) : m_name(shownFileName(path))
+{
+    m_waitOver.setSingleShot(true);
+    m_waitOver.setInterval(kWaitOverMs);
+    QObject::connect(&m_waitOver, &QTimer::timeout, [this] { endStatus(); });
+}
+
+void LockWaitScope::endStatus()
+{
+    // A text the command showed since stays.
+    if (m_replacedStatus && statusShown() && lockWaitStatus().text() == lockWaitText(m_name))
+        lockWaitStatus().show(*m_replacedStatus);
+    m_replacedStatus.reset();
+}
 
 std::chrono::milliseconds LockWaitScope::setLimitForTesting(std::chrono::milliseconds limit)
 {
@@ -31,6 +78,7 @@ LockWaitScope::~LockWaitScope()
     for (const QPointer<QWidget>& window : m_disabled)
         if (window)
             window->setEnabled(true);
+    endStatus();
 }
 
 FolderLockWait LockWaitScope::wait()
@@ -54,10 +102,17 @@ void LockWaitScope::waiting()
             }
         }
     }
+    // Why nothing happens, until the wait is over.
+    if (!m_replacedStatus && statusShown()) {
+        m_replacedStatus = lockWaitStatus().text();
+        lockWaitStatus().show(lockWaitText(m_name));
+    }
+    m_waitOver.start();
+    // The windows repaint (the text above too) and the hourglass shows.
     passMessages();
 }
 
-WindowWrite::WindowWrite(const Dictionary& document, QWidget* owner)
+WindowWrite::WindowWrite(const Dictionary& document, QWidget* owner) : m_waiting(document.path())
 {
     m_settings.lockWait = m_waiting.wait();
     m_settings.resolveConflict = [&document, owner](DiskChange change) {
@@ -87,7 +142,7 @@ bool saveFromWindows(Dictionary& document, QWidget* owner)
 
 bool takeFolderLock(FolderLock& lock, const std::string& path, QWidget* owner)
 {
-    LockWaitScope scope;
+    LockWaitScope scope(path);
     switch (lock.acquire(path, scope.wait())) {
     case FolderLockStatus::Locked:
     case FolderLockStatus::Unguarded:

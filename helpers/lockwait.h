@@ -6,9 +6,11 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +22,16 @@
 
 namespace lexido {
 
-// While a write waits for the lock: the hourglass, the program's windows
-// disabled, the messages passing every 50 ms; at most 10 s. Everything comes
-// back when the object goes.
+// While a write of the dictionary at `path` waits for the lock: the
+// hourglass, the program's windows disabled, the messages passing every
+// 50 ms (so the windows keep painting), and in the main window's first status
+// panel "Waiting for another program to finish writing NAME..."; at most
+// 10 s. The panel's text comes back once the wait is over (no call of the
+// wait for a while), unless the command has shown another meanwhile; the
+// rest when the object goes.
 class LockWaitScope {
 public:
-    LockWaitScope() = default;
+    explicit LockWaitScope(const std::string& path);
     ~LockWaitScope();
     LockWaitScope(const LockWaitScope&) = delete;
     LockWaitScope& operator=(const LockWaitScope&) = delete;
@@ -39,9 +45,14 @@ public:
 
 private:
     void waiting();
+    void endStatus();
 
+    QString m_name;
+    QTimer m_waitOver;
     std::optional<HourglassCursor> m_hourglass;
     std::vector<QPointer<QWidget>> m_disabled;
+    // The status text the wait replaced, while its own shows.
+    std::optional<QString> m_replacedStatus;
 };
 
 // One write of the dictionary document from the windows: the wait for the
@@ -66,6 +77,18 @@ private:
 // notice of a replaced version that could not be kept. True when the list
 // was written; a save the user called off at the question says nothing more.
 bool saveFromWindows(Dictionary& document, QWidget* owner);
+
+// The text a wait shows while another program holds the lock of the folder
+// of the dictionary NAME (its file name as the windows show it).
+QString lockWaitText(const QString& name);
+
+// Where the waits show that text: the main window's first status panel, its
+// text and how to set it. Empty functions: nowhere.
+struct LockWaitStatus {
+    std::function<QString()> text;
+    std::function<void(const QString& text)> show;
+};
+void setLockWaitStatus(LockWaitStatus status);
 
 // Takes the lock of the folder that holds `path` for a command of the
 // windows, waiting as above; false after telling the user why it could not

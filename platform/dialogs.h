@@ -110,8 +110,9 @@ public:
 };
 
 // A choice of one entry from a list: caption, prompt and the entries, the
-// first one selected. The chosen entry's index, or nothing on Cancel or close
-// (and at once, without a dialog, for an empty list).
+// first one selected. An "&" in the prompt marks the access key that moves
+// to the list ("&&" for an ampersand); the buttons' keys are O and C. The chosen entry's index, or nothing on Cancel or
+// close (and at once, without a dialog, for an empty list).
 std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items);
 
 // Answers dialogs in place of the user while it lives, and records them.

@@ -1,5 +1,6 @@
 #include "shell/controls.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -39,7 +41,44 @@ bool matchesDictionaryMask(const std::string& name)
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".ovd") == 0;
 }
 
+// The relative luminance of an sRGB colour (0 for black, 1 for white).
+double relativeLuminance(const QColor& colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
 } // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor hoverCaptionColour(const QPalette& palette, QPalette::ColorGroup group)
+{
+    const QColor face = palette.color(group, QPalette::Button);
+    const QColor start = palette.color(group, QPalette::Highlight).toRgb();
+    // Towards black or white, whichever stands out more from the face: one of
+    // them always reaches 4.5 (at least 4.58 against any colour).
+    const QColor end =
+        contrastRatio(Qt::black, face) >= contrastRatio(Qt::white, face) ? QColor(Qt::black) : QColor(Qt::white);
+    constexpr int kSteps = 20;
+    for (int step = 0; step <= kSteps; ++step) {
+        const double t = static_cast<double>(step) / kSteps;
+        const QColor mixed = QColor::fromRgbF(static_cast<float>(start.redF() + (end.redF() - start.redF()) * t),
+                                              static_cast<float>(start.greenF() + (end.greenF() - start.greenF()) * t),
+                                              static_cast<float>(start.blueF() + (end.blueF() - start.blueF()) * t));
+        if (contrastRatio(mixed, face) >= kHoverCaptionContrast)
+            return mixed;
+    }
+    return end;
+}
 
 TBitBtn::TBitBtn(const QIcon& glyph, const QString& caption, QWidget* parent) : QPushButton(glyph, caption, parent)
 {
@@ -167,6 +206,23 @@ QString TFileListBox::displayName(int index) const
     return entry ? entry->text() : QString();
 }
 
+void TFileListBox::contextMenuEvent(QContextMenuEvent* event)
+{
+    int row = -1;
+    QPoint globalPos = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex under = indexAt(viewport()->mapFromGlobal(globalPos));
+        row = under.isValid() ? under.row() : -1;
+    } else if (const int selected = itemIndex(); selected >= 0) {
+        // From the keyboard, the menu opens on the selected entry.
+        globalPos = viewport()->mapToGlobal(visualItemRect(item(selected)).center());
+    } else {
+        globalPos = viewport()->mapToGlobal(QPoint(0, 0));
+    }
+    event->accept();
+    emit menuRequested(globalPos, row);
+}
+
 void TFileListBox::keyPressEvent(QKeyEvent* event)
 {
     const int before = itemIndex();
@@ -178,7 +234,14 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
 
 void TFileListBox::mousePressEvent(QMouseEvent* event)
 {
-    // Any button selects; the first one pressed starts the gesture.
+    // The right button only asks for the context menu, which decides whether
+    // the entry under the pointer is a new selection; left unhandled here, so
+    // that the menu is asked for.
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    // Any other button selects; the first one pressed starts the gesture.
     if (!m_selectedAtPress)
         m_selectedAtPress = itemIndex();
     QListWidget::mousePressEvent(event);
@@ -202,19 +265,45 @@ void TFileListBox::mouseReleaseEvent(QMouseEvent* event)
         emit userSelected();
 }
 
-TStatusBar::TStatusBar(const std::vector<int>& panelWidths, QWidget* parent) : QFrame(parent)
+TStatusBar::TStatusBar(const std::vector<int>& panelWidths, QWidget* parent) : QFrame(parent), m_widths(panelWidths)
 {
-    int left = 0;
-    for (const int width : panelWidths) {
+    for (std::size_t i = 0; i < panelWidths.size(); ++i) {
         auto* label = new QLabel(this);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setIndent(2);
         label->setTextFormat(Qt::PlainText);
-        label->setGeometry(left, 2, width, 17);
-        left += width;
         m_panels.push_back(label);
     }
+    placePanels();
+}
+
+void TStatusBar::placePanels()
+{
+    int left = 0;
+    int growth = 0; // how far the panels placed so far reach past their widths
+    for (std::size_t i = 0; i < m_panels.size(); ++i) {
+        QLabel* label = m_panels[i];
+        int width = m_widths[i];
+        if (i + 1 < m_panels.size()) {
+            // The text's own width, frame and indent included; never past the
+            // bar's right edge.
+            const int needed = label->text().isEmpty() ? 0 : label->sizeHint().width();
+            if (needed > width)
+                width = std::max(width, std::min(needed, this->width() - left));
+            growth += width - m_widths[i];
+        } else {
+            width = std::max(0, width - growth);
+        }
+        label->setGeometry(left, 2, width, 17);
+        left += width;
+    }
+}
+
+void TStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placePanels();
 }
 
 QString TStatusBar::panelText(int index) const
@@ -225,6 +314,7 @@ QString TStatusBar::panelText(int index) const
 void TStatusBar::setPanelText(int index, const QString& text)
 {
     m_panels.at(static_cast<std::size_t>(index))->setText(text);
+    placePanels();
 }
 
 } // namespace lexido

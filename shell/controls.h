@@ -3,9 +3,11 @@
 // The small controls of the main window: the command buttons, the list of
 // dictionary files and the two-panel status bar.
 
+#include <QColor>
 #include <QFrame>
 #include <QIcon>
 #include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
@@ -46,6 +48,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The contrast ratio of two colours (1 to 21), from their relative
+// luminance as the web's accessibility guidelines define it.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The caption colour of the command button under the pointer, for one colour
+// group of a palette: the palette's Highlight, made darker (on a light button
+// face) or lighter (on a dark one) step by step until it stands out from the
+// Button colour with a contrast ratio of at least 4.5, the least for text to
+// be read easily. No role of its own reaches that in every palette: Light is
+// white on a light face, and Highlight is too pale on one and too dark on the
+// other.
+QColor hoverCaptionColour(const QPalette& palette, QPalette::ColorGroup group);
+inline constexpr double kHoverCaptionContrast = 4.5;
+
 // The files of one folder whose names match "*.OVD" in any letter case:
 // regular files only (no folders, no hidden dot-files), sorted without regard
 // to case. Entries show the names as the user reads them and keep their bytes
@@ -83,7 +99,13 @@ signals:
     // (setItemIndex, refresh) do not count.
     void userSelected();
 
+    // The context menu is asked for at `globalPos`: by the right button over
+    // the entry `row` (-1 for none), which the press has not selected; or by
+    // the keyboard (the Menu key, Shift+F10), `row` then -1.
+    void menuRequested(const QPoint& globalPos, int row);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -94,7 +116,10 @@ private:
     std::optional<int> m_selectedAtPress;
 };
 
-// A status bar of fixed-width panels, without a size grip.
+// A status bar of panels side by side, without a size grip. Each panel has
+// its width, except while its text needs more: the panel then widens for as
+// long as that text shows, up to the bar's own width, and the panels after it
+// move right and the last one narrows, so that the bar keeps its size.
 class TStatusBar : public QFrame {
     Q_OBJECT
 
@@ -106,8 +131,14 @@ public:
     void setPanelText(int index, const QString& text);
     QLabel* panel(int index) const { return m_panels.at(static_cast<std::size_t>(index)); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placePanels();
+
     std::vector<QLabel*> m_panels;
+    std::vector<int> m_widths;
 };
 
 } // namespace lexido

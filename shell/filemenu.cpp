@@ -18,10 +18,12 @@
 #include "helpers/messageboxes.h"
 #include "operations/aspellrules.h"
 #include "operations/dictionary.h"
+#include "operations/history.h"
 #include "operations/wordlists.h"
 #include "platform/dialogs.h"
 #include "shell/controls.h"
 #include "shell/form1.h"
+#include "shell/globals.h"
 
 namespace lexido {
 namespace {
@@ -111,42 +113,52 @@ void TForm1::buildFileMenu()
 {
     m_fileMenu = new QMenu(this);
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    QAction* import = m_fileMenu->addAction(QStringLiteral("Import word list..."));
+    // Each entry has an access key of its own.
+    QAction* import = m_fileMenu->addAction(QStringLiteral("&Import word list..."));
     import->setObjectName(QStringLiteral("ImportWordList"));
     connect(import, &QAction::triggered, this, &TForm1::ImportWordListClick);
-    QAction* exportAction = m_fileMenu->addAction(QStringLiteral("Export..."));
+    QAction* exportAction = m_fileMenu->addAction(QStringLiteral("&Export..."));
     exportAction->setObjectName(QStringLiteral("Export"));
     connect(exportAction, &QAction::triggered, this, &TForm1::ExportClick);
-    QAction* review = m_fileMenu->addAction(QStringLiteral("Review new words..."));
+    QAction* review = m_fileMenu->addAction(QStringLiteral("Re&view new words..."));
     review->setObjectName(QStringLiteral("ReviewNewWords"));
     connect(review, &QAction::triggered, this, &TForm1::ReviewNewWordsClick);
     m_fileMenu->addSeparator();
-    QAction* restore = m_fileMenu->addAction(QStringLiteral("Restore previous version..."));
+    QAction* restore = m_fileMenu->addAction(QStringLiteral("&Restore previous version..."));
     restore->setObjectName(QStringLiteral("RestoreVersion"));
     connect(restore, &QAction::triggered, this, &TForm1::RestoreVersionClick);
+    QAction* restoreDeleted = m_fileMenu->addAction(QStringLiteral("Restore &deleted dictionary..."));
+    restoreDeleted->setObjectName(QStringLiteral("RestoreDeleted"));
+    connect(restoreDeleted, &QAction::triggered, this, &TForm1::RestoreDeletedClick);
 
-    // The right button selects the entry under the pointer first, as a left
-    // click does (which loads it); the Menu key opens the menu on the
-    // selection.
-    FileListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FileListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        // The menu takes the mouse at the press, so the release that would
-        // load the entry never reaches the list: it is loaded here.
-        if (QListWidgetItem* item = FileListBox1->itemAt(pos)) {
-            FileListBox1->setItemIndex(FileListBox1->row(item));
+    // A right click on another entry is a change of selection: it loads that
+    // entry, as a left click does (the menu takes the mouse, so the release
+    // that would load it never reaches the list). The entry already selected
+    // is not loaded again, nor by the keyboard's request: the list keeps what
+    // it holds, unsaved edits included.
+    connect(FileListBox1, &TFileListBox::menuRequested, this, [this](const QPoint& globalPos, int row) {
+        if (row >= 0 && row != FileListBox1->itemIndex()) {
+            FileListBox1->setItemIndex(row);
             FileListBox1Click();
         }
-        showFileMenu(FileListBox1->viewport()->mapToGlobal(pos));
+        showFileMenu(globalPos);
     });
 }
 
 void TForm1::showFileMenu(const QPoint& globalPos)
 {
     const bool selected = FileListBox1->itemIndex() >= 0;
-    // Every entry acts on the selected dictionary; Restore, with nothing
-    // selected, on the folder's deleted ones.
-    for (QAction* action : m_fileMenu->actions())
-        action->setEnabled(selected || action->objectName() == QLatin1String("RestoreVersion"));
+    const bool anyDeleted = !deletedDictionaries(DictionaryFolder).empty();
+    // Every entry acts on the selected dictionary; Restore previous version,
+    // with nothing selected, on the folder's deleted ones, as Restore deleted
+    // dictionary always does.
+    for (QAction* action : m_fileMenu->actions()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("RestoreDeleted"))
+            action->setEnabled(anyDeleted);
+        else if (!action->isSeparator())
+            action->setEnabled(selected || name == QLatin1String("RestoreVersion"));
+    }
     m_fileMenu->popup(globalPos);
 }
 
@@ -203,9 +215,16 @@ void TForm1::ImportWordListClick()
             return dictionary.save(write.settings());
         }();
         if (!saved) {
-            // The imported lemmata stay in the list, unsaved.
-            if (saved.status != SaveStatus::Cancelled)
-                warn(this, QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(dictionary.path())))));
+            // The imported lemmata stay in the list, unsaved: the user is told
+            // where they are, so that they are not lost by loading another
+            // dictionary or closing the program.
+            if (saved.status != SaveStatus::Cancelled) {
+                QString text =
+                    QString::fromStdString(describeSaveFailure(saved, toUtf8(displayPath(dictionary.path()))));
+                if (!text.endsWith(QLatin1Char('.')))
+                    text += QLatin1Char('.');
+                warn(this, text + QStringLiteral("\nThe imported words are in the editor, not saved yet."));
+            }
             return;
         }
         reportVersionNotKept(dictionary.path(), saved.keptVersion);

@@ -16,6 +16,7 @@
 #include "editor/lexidoedit.h"
 #include "helpers/busy.h"
 #include "helpers/display.h"
+#include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
@@ -112,6 +113,8 @@ TForm1::TForm1(QWidget* parent)
     buildFileMenu();
     // The editor window: a view of the document, made with this window.
     m_lexidoEdit = new TLexidoEdit(this, m_dictionary);
+    // A wait for another program's lock says so in the first panel.
+    setLockWaitStatus({[this] { return panelText(0); }, [this](const QString& text) { setPanelText(0, text); }});
 
     // Centred on the screen, frame included.
     platform::keepCentredOnScreen(this);
@@ -131,6 +134,7 @@ TForm1::~TForm1()
     // members: before the child windows.
     delete m_lexidoEdit;
     m_lexidoEdit = nullptr;
+    setLockWaitStatus({});
     qApp->removeEventFilter(this);
 }
 
@@ -374,6 +378,12 @@ void TForm1::Button7Click()
         return;
     }
     m_lexidoEdit->exec();
+    // Whatever the editor's answer, this window is the active one again, so
+    // that its access keys work at once: neither the window system (with no
+    // window manager) nor every window manager hands the focus back when a
+    // modal window goes.
+    raise();
+    activateWindow();
 }
 
 QPoint TForm1::pointerInClient() const
@@ -386,11 +396,12 @@ QPoint TForm1::pointerInClient() const
 void TForm1::setButtonHighlighted(int index, bool highlighted)
 {
     TBitBtn* button = m_buttons.at(static_cast<std::size_t>(index));
-    // Light is the button-highlight colour (the lit edge of a raised bevel).
-    const QPalette::ColorRole role = highlighted ? QPalette::Light : QPalette::WindowText;
+    // The highlighted caption stands out from the button face in any palette
+    // (see hoverCaptionColour); the normal one is the window-text colour.
     QPalette pal = button->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        pal.setColor(group, QPalette::ButtonText, palette().color(group, role));
+        pal.setColor(group, QPalette::ButtonText,
+                     highlighted ? hoverCaptionColour(palette(), group) : palette().color(group, QPalette::WindowText));
     button->setPalette(pal);
 }
 

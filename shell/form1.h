@@ -117,10 +117,12 @@ public slots:
     void ReviewNewWordsClick();
 
     // The file list's context menu (right button, on the entry under the
-    // pointer, which it selects first; or the Menu key, on the selection):
-    // Import word list..., Export..., Review new words... and Restore
-    // previous version... (shell/filemenu.cpp); with nothing selected, only
-    // the last. Shown without blocking.
+    // pointer, which it selects and loads first unless it is the selected
+    // one; or the Menu key, on the selection): Import word list...,
+    // Export..., Review new words..., Restore previous version... and Restore
+    // deleted dictionary... (shell/filemenu.cpp); with nothing selected, only
+    // the last two. The last is there whenever the folder has a deleted
+    // dictionary with kept versions. Shown without blocking.
     void showFileMenu(const QPoint& globalPos);
     QMenu* fileMenu() const { return m_fileMenu; }
 
@@ -136,6 +138,9 @@ public slots:
     // dictionary back, or, with nothing selected, a deleted dictionary of the
     // folder (shell/restore.cpp).
     void RestoreVersionClick();
+    // Restore deleted dictionary: brings a deleted dictionary of the folder
+    // back, whatever is selected (shell/restore.cpp).
+    void RestoreDeletedClick();
 
     // Help: brings the host editor forward (starting it when it is not
     // running) and types the keys that open its help.
@@ -171,6 +176,10 @@ private:
     // the source opened, or nothing after the status bar (and for an
     // unreadable file a box) told why; the bar set to the source's lines and
     // the progress that moves it, letting messages through.
+    // Puts version `number` of the dictionary at `path` back (after asking
+    // before unsaved changes to it are lost), then selects and loads it.
+    void restoreDictionary(const std::string& path, std::size_t number);
+
     std::optional<MergeSource> openSourceForMerge(const std::string& sourcePath, const QString& shownName);
     MergeProgress startMergeProgress(const MergeSource& source, QElapsedTimer& sincePass);
 

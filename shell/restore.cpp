@@ -35,49 +35,65 @@ QString versionEntry(const DictionaryVersion& version)
            (count ? QString::fromStdString(lemmataCountText(*count)) : QStringLiteral("unreadable")) + QLatin1Char(')');
 }
 
+// A text shown as it is in a label whose "&" marks the access key.
+QString escapedAmpersands(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace
 
 void TForm1::RestoreVersionClick()
 {
-    std::string path;
-    std::size_t number = 1;
-    if (FileListBox1->itemIndex() >= 0) {
-        path = selectedPath();
-        const QString name = FileListBox1->displayName(FileListBox1->itemIndex());
-        std::vector<DictionaryVersion> versions;
-        if (const IoResult listed = listVersions(path, versions); !listed) {
-            ShowLastError(displayPath(historyFolder(path)), listed.error);
-            return;
-        }
-        if (versions.empty()) {
-            platform::ShowMessage(QStringLiteral("No previous version of \"%1\" is kept.").arg(name));
-            return;
-        }
-        QStringList entries;
-        for (const DictionaryVersion& version : versions)
-            entries << versionEntry(version);
-        const std::optional<int> chosen = platform::ChooseItem(
-            this, kCaption, QStringLiteral("Versions of \"%1\" that its writes replaced, newest first:").arg(name),
-            entries);
-        if (!chosen)
-            return;
-        number = versions[static_cast<std::size_t>(*chosen)].number;
-    } else {
-        const std::vector<std::string> deleted = deletedDictionaries(DictionaryFolder);
-        if (deleted.empty()) {
-            platform::ShowMessage(QStringLiteral("No deleted dictionary of this folder can be restored."));
-            return;
-        }
-        QStringList entries;
-        for (const std::string& name : deleted)
-            entries << displayPath(name);
-        const std::optional<int> chosen = platform::ChooseItem(
-            this, kCaption, QStringLiteral("Deleted dictionaries; each comes back as it was when deleted:"), entries);
-        if (!chosen)
-            return;
-        path = DictionaryFolder + deleted[static_cast<std::size_t>(*chosen)];
+    // With nothing selected, the deleted dictionaries of the folder.
+    if (FileListBox1->itemIndex() < 0) {
+        RestoreDeletedClick();
+        return;
     }
+    const std::string path = selectedPath();
+    const QString name = FileListBox1->displayName(FileListBox1->itemIndex());
+    std::vector<DictionaryVersion> versions;
+    if (const IoResult listed = listVersions(path, versions); !listed) {
+        ShowLastError(displayPath(historyFolder(path)), listed.error);
+        return;
+    }
+    if (versions.empty()) {
+        platform::ShowMessage(QStringLiteral("No previous version of \"%1\" is kept.").arg(name));
+        return;
+    }
+    QStringList entries;
+    for (const DictionaryVersion& version : versions)
+        entries << versionEntry(version);
+    // "&V" moves to the list; the dialog's buttons have O and C.
+    const std::optional<int> chosen = platform::ChooseItem(
+        this, kCaption,
+        QStringLiteral("&Versions of \"%1\" that its writes replaced, newest first:").arg(escapedAmpersands(name)),
+        entries);
+    if (!chosen)
+        return;
+    restoreDictionary(path, versions[static_cast<std::size_t>(*chosen)].number);
+}
 
+void TForm1::RestoreDeletedClick()
+{
+    const std::vector<std::string> deleted = deletedDictionaries(DictionaryFolder);
+    if (deleted.empty()) {
+        platform::ShowMessage(QStringLiteral("No deleted dictionary of this folder can be restored."));
+        return;
+    }
+    QStringList entries;
+    for (const std::string& name : deleted)
+        entries << displayPath(name);
+    const std::optional<int> chosen =
+        platform::ChooseItem(this, QStringLiteral("Restore deleted dictionary"),
+                             QStringLiteral("&Deleted dictionaries; each comes back as it was when deleted:"), entries);
+    if (!chosen)
+        return;
+    restoreDictionary(DictionaryFolder + deleted[static_cast<std::size_t>(*chosen)], 1);
+}
+
+void TForm1::restoreDictionary(const std::string& path, std::size_t number)
+{
     // The restored file replaces what the editor's list holds: unsaved
     // changes to it would be lost.
     Dictionary& dictionary = m_dictionary;

@@ -184,7 +184,7 @@ void TForm1::ReviewNewWordsClick()
 
     if (leftOut.empty())
         return;
-    LockWaitScope waiting;
+    LockWaitScope waiting(dictionaryPath);
     const IoResult remembered = addIgnoredWords(dictionaryPath, leftOut, waiting.wait());
     if (!remembered) {
         const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));

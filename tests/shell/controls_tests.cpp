@@ -10,6 +10,8 @@
 #include <QtTest/QTest>
 
 #include "editor/lexidoedit.h"
+#include "helpers/lockwait.h"
+#include "operations/split.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
 #include "shell/glyphs.h"
@@ -138,6 +140,59 @@ TEST_F(WindowFont, EveryOutcomeTextFitsTheFirstStatusPanel)
     };
     for (const char* text : texts)
         EXPECT_LE(panel->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), room) << text;
+}
+
+// ---- the first status panel widens for a text that needs it ----
+
+using StatusPanels = ShellTest;
+
+TEST_F(StatusPanels, TheFirstPanelWidensForALongTextWhileItShows)
+{
+    makeForm();
+    const QLabel* first = m_form->StatusBar1->panel(0);
+    const QLabel* second = m_form->StatusBar1->panel(1);
+    const QSize windowSize = m_form->size();
+    const int secondEnd = second->geometry().right();
+    struct Case {
+        QString text;
+        bool wider;
+    };
+    SplitResult split;
+    split.reportedSlices = 136;
+    const Case cases[] = {
+        {QString::fromUtf8(splitOutcomeText(split)), true},
+        {QStringLiteral("Ready"), false},
+        {lockWaitText(QStringLiteral("a.OVD")), true},
+        {QStringLiteral("Done"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        m_form->setPanelText(0, c.text);
+        const int room = first->contentsRect().width() - first->indent();
+        EXPECT_LE(first->fontMetrics().horizontalAdvance(c.text), room);
+        if (c.wider)
+            EXPECT_GT(first->width(), 130);
+        else
+            EXPECT_EQ(first->width(), 130);
+        // The second panel starts where the first ends and keeps its right
+        // end; the window and the bar keep their sizes.
+        EXPECT_EQ(second->geometry().left(), first->geometry().right() + 1);
+        EXPECT_EQ(second->geometry().right(), secondEnd);
+        EXPECT_EQ(m_form->size(), windowSize);
+        EXPECT_EQ(m_form->StatusBar1->geometry(), QRect(0, 257, 351, 19));
+    }
+}
+
+// A text longer than the whole bar takes the bar's width and no more.
+TEST_F(StatusPanels, TheFirstPanelNeverReachesPastTheBar)
+{
+    makeForm();
+    m_form->setPanelText(0, QString(200, QLatin1Char('x')));
+    EXPECT_EQ(m_form->StatusBar1->panel(0)->geometry().right(), m_form->StatusBar1->width() - 1);
+    EXPECT_EQ(m_form->StatusBar1->panel(1)->width(), 530 - m_form->StatusBar1->width());
+    m_form->setPanelText(0, QStringLiteral("Done"));
+    EXPECT_EQ(m_form->StatusBar1->panel(0)->width(), 130);
+    EXPECT_EQ(m_form->StatusBar1->panel(1)->geometry(), QRect(130, 2, 400, 17));
 }
 
 // ---- selection in the file list ----

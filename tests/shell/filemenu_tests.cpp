@@ -1,9 +1,20 @@
 // The file list's context menu: Import and Export of other tools' word lists,
 // and Restore previous version.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
+#include <QSet>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,29 +41,79 @@ QAction* menuAction(TForm1& form, const char* name)
 
 using FileMenu = ShellTest;
 
-TEST_F(FileMenu, WithNothingSelectedOnlyRestoreIsOffered)
+// The letter an "&" marks in a text, upper case; empty for none.
+QString accessKey(const QString& text)
+{
+    return QKeySequence::mnemonic(text).toString();
+}
+
+TEST_F(FileMenu, WithNothingSelectedOnlyTheRestoresAreOffered)
 {
     writeDictionary("a.OVD", {"apple"});
+    writeDictionary("gone.OVD", {"lost"});
     makeForm();
     const std::vector<std::pair<const char*, QString>> entries = {
-        {"ImportWordList", QStringLiteral("Import word list...")},
-        {"Export", QStringLiteral("Export...")},
-        {"ReviewNewWords", QStringLiteral("Review new words...")},
-        {"RestoreVersion", QStringLiteral("Restore previous version...")},
+        {"ImportWordList", QStringLiteral("&Import word list...")},
+        {"Export", QStringLiteral("&Export...")},
+        {"ReviewNewWords", QStringLiteral("Re&view new words...")},
+        {"RestoreVersion", QStringLiteral("&Restore previous version...")},
+        {"RestoreDeleted", QStringLiteral("Restore &deleted dictionary...")},
     };
+    const auto enabled = [&](const char* name) { return menuAction(*m_form, name)->isEnabled(); };
     m_form->showFileMenu(QPoint(0, 0));
     for (const auto& [name, text] : entries) {
         ASSERT_NE(menuAction(*m_form, name), nullptr) << name;
         EXPECT_EQ(menuAction(*m_form, name)->text(), text);
-        EXPECT_EQ(menuAction(*m_form, name)->isEnabled(), std::string(name) == "RestoreVersion")
-            << name << " with nothing selected";
+        EXPECT_EQ(enabled(name), std::string(name) == "RestoreVersion") << name << " with nothing selected";
     }
     m_form->fileMenu()->hide();
     clickEntry(QStringLiteral("a.OVD"));
     m_form->showFileMenu(QPoint(0, 0));
     for (const auto& entry : entries)
-        EXPECT_TRUE(menuAction(*m_form, entry.first)->isEnabled()) << entry.first;
+        EXPECT_EQ(enabled(entry.first), std::string(entry.first) != "RestoreDeleted") << entry.first;
     m_form->fileMenu()->hide();
+
+    // Once a dictionary is deleted, its restore is offered, whatever is selected.
+    selectWithoutLoading(QStringLiteral("gone.OVD"));
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    for (const bool withSelection : {false, true}) {
+        if (withSelection)
+            clickEntry(QStringLiteral("a.OVD"));
+        m_form->showFileMenu(QPoint(0, 0));
+        EXPECT_TRUE(enabled("RestoreDeleted")) << withSelection;
+        m_form->fileMenu()->hide();
+    }
+}
+
+TEST_F(FileMenu, EveryEntryHasAnAccessKeyOfItsOwn)
+{
+    makeForm();
+    QStringList keys;
+    for (const QAction* action : m_form->fileMenu()->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString key = accessKey(action->text());
+        EXPECT_FALSE(key.isEmpty()) << action->text().toStdString();
+        EXPECT_FALSE(keys.contains(key)) << action->text().toStdString() << " repeats " << key.toStdString();
+        keys << key;
+    }
+    EXPECT_EQ(keys.size(), 5);
+}
+
+// Opens the file list's menu as the user does: with the right button at a
+// point of the list's viewport (through the window, which turns the press
+// into the request for the menu), or with the keyboard's Menu key.
+void rightClickAt(TForm1& form, QPoint viewportPoint)
+{
+    QWidget* viewport = form.FileListBox1->viewport();
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, viewport->mapTo(&form, viewportPoint));
+}
+
+void pressMenuKey(TForm1& form)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), form.FileListBox1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form.FileListBox1, &event);
 }
 
 TEST_F(FileMenu, TheRightButtonLoadsTheEntryUnderThePointerFirst)
@@ -62,11 +123,66 @@ TEST_F(FileMenu, TheRightButtonLoadsTheEntryUnderThePointerFirst)
     makeForm();
     clickEntry(QStringLiteral("a.OVD"));
     const QRect entry = m_form->FileListBox1->visualItemRect(m_form->FileListBox1->item(1));
-    emit m_form->FileListBox1->customContextMenuRequested(entry.center());
+    rightClickAt(*m_form, entry.center());
     EXPECT_EQ(m_form->FileListBox1->itemIndex(), 1);
     EXPECT_EQ(lemmata(), (std::vector<std::string>{"beta", "gamma"}));
     EXPECT_TRUE(m_form->fileMenu()->isVisible());
     m_form->fileMenu()->hide();
+}
+
+// The editor closed with "No" to its question keeps its edits in the list,
+// unsaved. Opening the menu on the dictionary already selected reloads
+// nothing: Edit and Export still have the edits, Save still offers them.
+TEST_F(FileMenu, OpeningTheMenuOnTheSelectedDictionaryKeepsItsUnsavedEdits)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TForm1&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"the Menu key", pressMenuKey},
+        {"a right click on the selected entry",
+         [](TForm1& form) {
+             rightClickAt(form, form.FileListBox1->visualItemRect(form.FileListBox1->item(0)).center());
+         }},
+        {"a right click below the entries",
+         [](TForm1& form) { rightClickAt(form, QPoint(20, form.FileListBox1->viewport()->height() - 5)); }},
+    };
+    writeDictionary("a.OVD", {"one", "two"});
+    writeDictionary("b.OVD", {"other"});
+    makeForm();
+    clickEntry(QStringLiteral("a.OVD"));
+    // Add "keepthree" in the editor, close it with Escape and answer No.
+    m_script->answerInput(QStringLiteral("keepthree"));
+    m_script->answerBox(platform::IDNO);
+    QTimer::singleShot(0, m_edit, [&] {
+        m_edit->AddButtonClick();
+        QTest::keyClick(m_edit, Qt::Key_Escape);
+    });
+    m_form->Button7Click();
+    ASSERT_FALSE(m_edit->isVisible());
+    const std::vector<std::string> edited = {"keepthree", "one", "two"};
+    ASSERT_EQ(lemmata(), edited);
+    ASSERT_TRUE(m_edit->unsavedChanges());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        m_script->clear();
+        m_form->setPanelText(0, QStringLiteral("Ready"));
+        c.open(*m_form);
+        EXPECT_TRUE(m_form->fileMenu()->isVisible());
+        m_form->fileMenu()->hide();
+        EXPECT_EQ(m_form->FileListBox1->itemIndex(), 0);
+        EXPECT_EQ(m_form->panelText(0), "Ready") << "nothing was loaded";
+        EXPECT_EQ(lemmata(), edited);
+        EXPECT_TRUE(m_edit->unsavedChanges());
+
+        const std::string out = file("out.txt");
+        m_script->answerSave(QString::fromStdString(out), 1);
+        menuAction(*m_form, "Export")->trigger();
+        EXPECT_EQ(readFile(out), "keepthree\none\ntwo\n");
+    }
+    EXPECT_EQ(lemmataOfFile("a.OVD"), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(FileMenu, ImportAddsEveryEntryAsItIsToTheListAndTheFile)
@@ -331,6 +447,79 @@ TEST_F(RestoreVersion, WithNothingSelectedBringsBackADeletedDictionary)
     m_form->RestoreVersionClick();
     EXPECT_TRUE(shown(ShownDialog::Kind::Choice).empty());
     EXPECT_EQ(messages(), QStringList({"No deleted dictionary of this folder can be restored."}));
+}
+
+TEST_F(RestoreVersion, TheMenuBringsBackADeletedDictionaryWhateverIsSelected)
+{
+    writeDictionary("gone.OVD", {"lost", "words"});
+    writeDictionary("kept.OVD", {"x"});
+    makeForm();
+    selectWithoutLoading(QStringLiteral("gone.OVD"));
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    clickEntry(QStringLiteral("kept.OVD"));
+
+    m_script->clear();
+    m_script->answerChoice(0);
+    m_form->showFileMenu(QPoint(0, 0));
+    menuAction(*m_form, "RestoreDeleted")->trigger();
+    m_form->fileMenu()->hide();
+    const auto choices = shown(ShownDialog::Kind::Choice);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].items, QStringList({"gone.OVD"}));
+    EXPECT_EQ(lemmataOfFile("gone.OVD"), (std::vector<std::string>{"lost", "words"}));
+    EXPECT_EQ(m_form->FileListBox1->itemIndex(), 0) << "the restored dictionary is selected and loaded";
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"lost", "words"}));
+}
+
+// The restore dialogs as they are shown: the list, OK and Cancel each have
+// an access key, none of them twice; a "&" in a name is shown as it is.
+TEST_F(RestoreVersion, EveryRestoreDialogHasDistinctAccessKeys)
+{
+    writeDictionary("R&D.OVD", {"one"});
+    ASSERT_TRUE(keepVersion(file("R&D.OVD")));
+    writeDictionary("R&D.OVD", {"two"});
+    writeDictionary("gone.OVD", {"lost"});
+    makeForm();
+    selectWithoutLoading(QStringLiteral("gone.OVD"));
+    m_script->answerBox(platform::IDYES);
+    m_form->DeleteFileClick();
+    m_script.reset(); // the real dialogs
+
+    struct Case {
+        const char* what;
+        bool selectFirst;
+    };
+    for (const Case c : {Case{"versions", true}, Case{"deleted dictionaries", false}}) {
+        SCOPED_TRACE(c.what);
+        m_form->FileListBox1->setItemIndex(c.selectFirst ? indexOf(QStringLiteral("R&D.OVD")) : -1);
+        QStringList keys;
+        QString prompt;
+        bool seen = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->buddy()) {
+                    keys << accessKey(label->text());
+                    prompt = label->text();
+                }
+            }
+            for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+                keys << accessKey(button->text());
+            dialog->reject();
+        });
+        m_form->RestoreVersionClick();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(keys.size(), 3) << keys.join(' ').toStdString();
+        EXPECT_FALSE(keys.contains(QString())) << keys.join(' ').toStdString();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << keys.join(' ').toStdString();
+        if (c.selectFirst) {
+            EXPECT_TRUE(prompt.contains(QStringLiteral("\"R&&D.OVD\""))) << prompt.toStdString();
+        }
+    }
 }
 
 } // namespace

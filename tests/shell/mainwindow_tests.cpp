@@ -2,16 +2,20 @@
 // the status bar, the highlight of the button under the pointer and the
 // access keys.
 
+#include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,7 +271,7 @@ protected:
     bool highlighted(const QPushButton* button) const
     {
         return button->palette().color(QPalette::Active, QPalette::ButtonText) ==
-               m_form->palette().color(QPalette::Active, QPalette::Light);
+               hoverCaptionColour(m_form->palette(), QPalette::Active);
     }
     bool normal(const QPushButton* button) const
     {
@@ -315,6 +319,78 @@ TEST_F(Highlight, MovingToAnotherButtonMovesTheHighlightColour)
     EXPECT_EQ(m_form->hoverIndex(), -1);
     for (const QPushButton* button : buttons)
         EXPECT_FALSE(highlighted(button)) << button->objectName().toStdString();
+}
+
+TEST(ContrastRatio, FollowsTheRelativeLuminanceOfBothColours)
+{
+    struct Case {
+        QColor a;
+        QColor b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0},
+        {QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35), 1.0},
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(0x30, 0x8c, 0xc6), QColor(0xef, 0xef, 0xef), 3.21},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
+}
+
+// A typical dark palette for the Fusion style.
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Light, QColor(0x7f, 0x7f, 0x7f));
+    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x2a, 0x82, 0xda));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7f, 0x7f, 0x7f));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7f, 0x7f, 0x7f));
+    return dark;
+}
+
+// The caption under the pointer can be read on its button, in the default
+// palette and in a dark one, and it differs from a caption not highlighted.
+TEST_F(Highlight, TheHighlightedCaptionStandsOutFromTheButtonInLightAndDarkPalettes)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ASSERT_NE(fusion, nullptr);
+    struct Case {
+        const char* name;
+        QPalette palette;
+    };
+    const Case cases[] = {
+        {"the application's default", QApplication::palette()},
+        {"Fusion's standard", fusion->standardPalette()},
+        {"dark", darkPalette()},
+    };
+    const QPalette before = m_form->palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_form->setPalette(c.palette);
+        pointAt({100, 100});
+        pointAt({300, 30});
+        const QPalette shown = m_form->NewFile->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor caption = shown.color(group, QPalette::ButtonText);
+            EXPECT_GE(contrastRatio(caption, shown.color(group, QPalette::Button)), kHoverCaptionContrast)
+                << caption.name().toStdString() << " on " << shown.color(group, QPalette::Button).name().toStdString();
+            EXPECT_NE(caption, c.palette.color(group, QPalette::WindowText));
+        }
+    }
+    m_form->setPalette(before);
 }
 
 TEST_F(Highlight, StaysAsItWasWhileTheWindowIsDisabled)
