@@ -1432,4 +1432,41 @@ TEST_F(LexidoEditTest, ListContextMenuOffersUndoAndRedoWhenThereIsAStep)
     EXPECT_EQ(selectedLemma(), "banana");
 }
 
+// Yes at the question about a changed file puts the edits onto the other
+// program's content; Ctrl+Z then goes on taking them back there, and a step
+// that content no longer allows is refused with the reason, changing nothing.
+TEST_F(SaveUnderLockTest, UndoGoesOnAfterYesPutTheEditsOntoTheOtherProgramsContent)
+{
+    showActive();
+    loadFile(kLoaded);
+    editAsTheUserDoes();
+    // The other program spells the added word "Date": the add is not made
+    // again, and the lemma the step would take out is not there.
+    ASSERT_TRUE(packTextFile(dictionary, "banana\r\ncherry\r\nDate\r\nfig\r\n"));
+    script.answerBox(platform::IDYES);
+    ASSERT_TRUE(edit.SaveButtonClick());
+    ASSERT_EQ(lemmata(), (std::vector<std::string>{"blueberry", "Date", "fig"}));
+    script.clear();
+    edit.ListBox1->setFocus();
+
+    QTest::keyClick(edit.ListBox1, kCtrlZ.key, kCtrlZ.modifiers);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"blueberry", "cherry", "Date", "fig"})) << "delete undone";
+    EXPECT_TRUE(edit.SaveButton->isEnabled());
+    QTest::keyClick(edit.ListBox1, kCtrlZ.key, kCtrlZ.modifiers);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"banana", "cherry", "Date", "fig"})) << "modify undone";
+    EXPECT_TRUE(script.shown().empty());
+
+    QTest::keyClick(edit.ListBox1, kCtrlZ.key, kCtrlZ.modifiers);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"banana", "cherry", "Date", "fig"})) << "nothing changed";
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("The edit cannot be undone: \"date\" is no longer in the list."));
+    EXPECT_EQ(script.shown()[0].icon, DialogIcon::Warning);
+
+    // Redone to the list as saved: nothing unsaved any more.
+    QTest::keyClick(edit.ListBox1, kCtrlShiftZ.key, kCtrlShiftZ.modifiers);
+    QTest::keyClick(edit.ListBox1, kCtrlShiftZ.key, kCtrlShiftZ.modifiers);
+    EXPECT_EQ(lemmata(), (std::vector<std::string>{"blueberry", "Date", "fig"}));
+    EXPECT_FALSE(edit.SaveButton->isEnabled());
+}
+
 } // namespace
