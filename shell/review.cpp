@@ -119,17 +119,17 @@ void TForm1::ReviewNewWordsClick()
                                   .arg(displayPath(sourcePath), targetName));
         return;
     }
-    ReviewDialog review(std::move(words), targetName, this);
-    if (!review.run()) {
-        setPanelText(0, QStringLiteral("Nothing added"));
-        return;
-    }
-    // The dialog is modal: the list is still the one the candidates came from.
-    const std::vector<std::string> ticked = review.tickedWords();
-    const std::vector<std::string> leftOut = review.newlyIgnoredWords();
-
+    // The words go in while the dialog is open: when they cannot, it stays
+    // open with the user's ticks. The dialog is modal: the list is still the
+    // one the candidates came from.
     LockWaitScope waiting;
-    if (!ticked.empty()) {
+    bool added = false;
+    bool refused = false; // the list no longer holds its file: nothing to remember either
+    ReviewDialog review(std::move(words), targetName, this);
+    review.setAddHandler([&](ReviewDialog& dialog) {
+        const std::vector<std::string> ticked = dialog.tickedWords();
+        if (ticked.empty())
+            return true;
         // The ticked words are whole lowered words: merged as a list of them,
         // each is added as it is, under the list's rules, and written once.
         std::string text;
@@ -138,57 +138,67 @@ void TForm1::ReviewNewWordsClick()
         dictionary.setLockWait(waiting.wait());
         const MergeResult merged = dictionary.merge(text, MergeOptions{});
         dictionary.setLockWait({});
+        const QString keepTicks = QStringLiteral("\nUntick some of the words to add fewer, or Cancel.");
         switch (merged.status) {
         case MergeStatus::Merged:
             setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
-            break;
+            added = true;
+            return true;
         case MergeStatus::NotLoadedWhole:
             refuseNotLoaded(QStringLiteral("no words can be added to it"));
-            return;
+            refused = true;
+            return true;
         case MergeStatus::CannotLoad:
         case MergeStatus::Cancelled:
-            setPanelText(0, QStringLiteral("Nothing added"));
-            return;
+            return false;
         case MergeStatus::WouldNotFit: {
-            setPanelText(0, QStringLiteral("Nothing added"));
             PackResult refused;
             refused.status = merged.fit;
-            warn(this, QStringLiteral("%1\nNothing was added: the dictionary and its file are unchanged.")
-                           .arg(QString::fromStdString(describePackFailure(refused, toUtf8(targetName)))));
-            return;
+            warn(&dialog,
+                 QStringLiteral("%1\nNothing was added: the dictionary and its file are unchanged.%2")
+                     .arg(QString::fromStdString(describePackFailure(refused, toUtf8(targetName))), keepTicks));
+            return false;
         }
         case MergeStatus::TooManyLemmata:
-            setPanelText(0, QStringLiteral("Nothing added"));
-            warn(this, QStringLiteral("Nothing was added to \"%1\": the words are more than the list of lemmata can "
-                                      "hold.\nThe dictionary and its file are unchanged.")
-                           .arg(targetName));
-            return;
+            warn(&dialog, QStringLiteral("Nothing was added to \"%1\": the words are more than the list of lemmata can "
+                                         "hold.\nThe dictionary and its file are unchanged.%2")
+                              .arg(targetName, keepTicks));
+            return false;
         case MergeStatus::Busy:
         case MergeStatus::LockFailed: {
-            setPanelText(0, QStringLiteral("Nothing added"));
             const std::string shown = toUtf8(displayPath(dictionaryPath));
-            warn(this, QString::fromStdString(merged.status == MergeStatus::Busy
-                                                  ? lockBusyText(shown)
-                                                  : lockFailedText(folderLockPath(shown), merged.lockError)));
-            return;
+            warn(&dialog, QString::fromStdString(merged.status == MergeStatus::Busy
+                                                     ? lockBusyText(shown)
+                                                     : lockFailedText(folderLockPath(shown), merged.lockError)));
+            return false;
         }
         case MergeStatus::SaveFailed:
-            // The words are in the list, marked unsaved; the left-out ones are
-            // still remembered below.
+            // The words are in the list, marked unsaved.
             setPanelText(0, QStringLiteral("Cannot save"));
-            warn(this, QStringLiteral("The added words could not be saved to %1: %2.\n"
-                                      "They are only in memory: open Edit and Save them before you select another "
-                                      "dictionary or close Lexido.")
-                           .arg(targetName, QString::fromStdString(systemErrorText(merged.save.error))));
-            break;
+            warn(&dialog, QStringLiteral("The added words could not be saved to %1: %2.\n"
+                                         "They are only in memory: open Edit and Save them before you select another "
+                                         "dictionary or close Lexido.")
+                              .arg(targetName, QString::fromStdString(systemErrorText(merged.save.error))));
+            added = true;
+            return true;
         }
-    } else {
-        setPanelText(0, QStringLiteral("Nothing added"));
-    }
-
-    if (leftOut.empty())
+        return false;
+    });
+    const bool accepted = review.run();
+    if (refused)
         return;
-    const IoResult remembered = addIgnoredWords(dictionaryPath, leftOut, waiting.wait());
+    if (!accepted) {
+        setPanelText(0, QStringLiteral("Nothing added"));
+        return;
+    }
+    if (!added)
+        setPanelText(0, QStringLiteral("Nothing added"));
+
+    // The unticked words are remembered; the ignored ones ticked again, now
+    // in the list, are forgotten.
+    const std::vector<std::string> leftOut = review.newlyIgnoredWords();
+    const std::vector<std::string> reticked = added ? review.retickedWords() : std::vector<std::string>{};
+    const IoResult remembered = updateIgnoredWords(dictionaryPath, leftOut, reticked, waiting.wait());
     if (!remembered) {
         const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));
         warn(this,
