@@ -26,7 +26,8 @@ std::string ignoredWordsPath(const std::string& dictionaryPath)
 
 bool IgnoredWords::contains(std::string_view word) const
 {
-    return m_keys.count(sortKey(word)) > 0;
+    // A review asks this of every candidate: no collation work while nothing is ignored.
+    return !m_keys.empty() && m_keys.count(sortKey(word)) > 0;
 }
 
 bool IgnoredWords::add(std::string_view word)
