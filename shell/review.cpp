@@ -122,7 +122,6 @@ void TForm1::ReviewNewWordsClick()
     // The words go in while the dialog is open: when they cannot, it stays
     // open with the user's ticks. The dialog is modal: the list is still the
     // one the candidates came from.
-    LockWaitScope waiting;
     bool added = false;
     bool refused = false; // the list no longer holds its file: nothing to remember either
     ReviewDialog review(std::move(words), targetName, this);
@@ -135,6 +134,9 @@ void TForm1::ReviewNewWordsClick()
         std::string text;
         appendWordListText(text, ticked);
         const HourglassCursor hourglass;
+        // A wait for the lock disables the windows, the dialog too, until
+        // this attempt ends: a refused one leaves the dialog usable.
+        LockWaitScope waiting;
         dictionary.setLockWait(waiting.wait());
         const MergeResult merged = dictionary.merge(text, MergeOptions{});
         dictionary.setLockWait({});
@@ -198,6 +200,7 @@ void TForm1::ReviewNewWordsClick()
     // in the list, are forgotten.
     const std::vector<std::string> leftOut = review.newlyIgnoredWords();
     const std::vector<std::string> reticked = added ? review.retickedWords() : std::vector<std::string>{};
+    LockWaitScope waiting;
     const IoResult remembered = updateIgnoredWords(dictionaryPath, leftOut, reticked, waiting.wait());
     if (!remembered) {
         const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));

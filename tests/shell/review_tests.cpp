@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "../editor/lockholder.h"
 #include "codec/packedfile.h"
 #include "editor/lexidoedit.h"
 #include "operations/dictionary.h"
@@ -391,6 +392,39 @@ TEST_F(ReviewCommand, WordsThatWouldOverfillTheDictionaryKeepTheDialogOpenWithIt
         EXPECT_TRUE(std::find(after.begin(), after.end(), "cat") != after.end());
         EXPECT_EQ(ignoredFile(), "dog\r\n");
     }
+}
+
+TEST_F(ReviewCommand, AWriteRefusedWhileAnotherProgramHoldsTheLockLeavesTheDialogOpenAndUsable)
+{
+    writeFile(file("source.txt"), "cat dog\n");
+    loadTarget({"alpha"});
+    const std::string before = readFile(file("target.OVD"));
+    const ShortLockWait shortWait;
+    std::optional<OtherLockHolder> holder(std::in_place, m_dir.path());
+    QStringList warnings;
+    bool openAndEnabled = false;
+    bool fileKept = false;
+    {
+        const ReviewAnswer answer([&](ReviewDialog& dialog) {
+            setTicked(dialog, "dog", false);
+            clickAdd(dialog);
+            for (const ShownDialog& box : m_script->shown())
+                if (box.icon == platform::DialogIcon::Warning)
+                    warnings << box.text;
+            openAndEnabled = dialog.isVisible() && dialog.isEnabled() && m_form->isEnabled();
+            fileKept = readFile(file("target.OVD")) == before;
+            holder.reset();
+            clickAdd(dialog);
+        });
+        review(file("source.txt"), false);
+    }
+    EXPECT_EQ(warnings, QStringList({QString::fromStdString(file("target.OVD")) +
+                                     " is being written by another program; nothing was written"}));
+    EXPECT_TRUE(openAndEnabled);
+    EXPECT_TRUE(fileKept);
+    EXPECT_EQ(lemmataOfFile("target.OVD"), (std::vector<std::string>{"alpha", "cat"}));
+    EXPECT_EQ(ignoredFile(), "dog\r\n");
+    EXPECT_TRUE(m_form->isEnabled());
 }
 
 TEST_F(ReviewCommand, AReviewWithNothingNewSaysHowManyWordsAreIgnoredAndShowsThem)
