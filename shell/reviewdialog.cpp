@@ -333,7 +333,8 @@ bool ReviewDialog::confirmHidden()
                    .arg(ticked)
                    .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     text += QStringLiteral("\nAdd %1, the hidden ones too?").arg(wordsText(ticked));
-    return platform::MessageBox(this, text, windowTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+    return platform::MessageBox(this, text, windowTitle(),
+                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) ==
            platform::IDYES;
 }
 

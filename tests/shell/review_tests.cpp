@@ -319,6 +319,7 @@ TEST_F(ReviewCommand, TickedWordsHiddenByTheFilterAreAddedOnlyAfterAQuestion)
         if (c.answer) {
             EXPECT_EQ(boxes[1].text, c.question);
             EXPECT_EQ(boxes[1].buttons, platform::DialogButtons::YesNo);
+            EXPECT_TRUE(boxes[1].secondIsDefault) << "Enter answers No";
         }
         EXPECT_EQ(lemmataOfFile("target.OVD"), c.lemmata);
         if (c.answer == platform::IDNO) {
