@@ -325,14 +325,15 @@ bool ReviewDialog::confirmHidden()
     const std::size_t ticked = m_model->tickedCount();
     QString text;
     if (hidden == ticked)
-        text = ticked == 1 ? QStringLiteral("The ticked word is hidden by the filter.")
-                           : QStringLiteral("All %1 ticked words are hidden by the filter.").arg(ticked);
+        text = (ticked == 1 ? QStringLiteral("The ticked word is hidden by the filter.")
+                            : QStringLiteral("All %1 ticked words are hidden by the filter.").arg(ticked)) +
+               QStringLiteral("\nAdd %1 anyway?").arg(wordsText(ticked));
     else
-        text = QStringLiteral("%1 of the %2 ticked words %3 hidden by the filter.")
+        text = QStringLiteral("%1 of the %2 ticked words %3 hidden by the filter.\nAdd %4, the hidden %5 too?")
                    .arg(hidden)
                    .arg(ticked)
-                   .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    text += QStringLiteral("\nAdd %1, the hidden ones too?").arg(wordsText(ticked));
+                   .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"), wordsText(ticked),
+                        hidden == 1 ? QStringLiteral("one") : QStringLiteral("ones"));
     return platform::MessageBox(this, text, windowTitle(),
                                 platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) ==
            platform::IDYES;
