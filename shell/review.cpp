@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fileio.h"
@@ -39,13 +40,13 @@ void warn(QWidget* owner, const QString& text)
 }
 
 // The words, with the ones left out before marked (and unticked).
-std::vector<ReviewWord> reviewWords(const std::vector<MergeCandidate>& candidates, const IgnoredWords& ignored)
+std::vector<ReviewWord> reviewWords(std::vector<MergeCandidate> candidates, const IgnoredWords& ignored)
 {
     std::vector<ReviewWord> words;
     words.reserve(candidates.size());
-    for (const MergeCandidate& candidate : candidates) {
+    for (MergeCandidate& candidate : candidates) {
         const bool wasIgnored = ignored.contains(candidate.word);
-        words.push_back({candidate.word, candidate.count, wasIgnored, !wasIgnored});
+        words.push_back({std::move(candidate.word), candidate.count, wasIgnored, !wasIgnored});
     }
     return words;
 }
@@ -94,7 +95,7 @@ void TForm1::ReviewNewWordsClick()
         QElapsedTimer sincePass;
         const MergeProgress progress = startMergeProgress(source, sincePass);
         const bool linesKnown = source.text.lineCount().has_value();
-        const std::vector<MergeCandidate> candidates =
+        std::vector<MergeCandidate> candidates =
             mergeCandidates(dictionary.lemmata().text(), source.text, options, progress);
         if (!linesKnown)
             ProgressBar1->setMaximum(1); // busy no more
@@ -109,7 +110,7 @@ void TForm1::ReviewNewWordsClick()
             setPanelText(0, QStringLiteral("Not reviewed"));
             return;
         }
-        words = reviewWords(candidates, ignored);
+        words = reviewWords(std::move(candidates), ignored);
     }
     ProgressBar1->setValue(0);
 

@@ -44,9 +44,8 @@ void setReviewAnswerForTesting(std::function<void(ReviewDialog& dialog)> answer)
 ReviewWordsModel::ReviewWordsModel(std::vector<ReviewWord> words, QObject* parent)
     : QAbstractListModel(parent), m_words(std::move(words))
 {
-    m_shown.reserve(m_words.size());
+    m_shown.resize(m_words.size());
     for (const ReviewWord& word : m_words) {
-        m_shown.push_back(fromCp1252(word.word));
         m_tickedCount += word.ticked;
         m_ignoredCount += word.ignored;
     }
@@ -65,11 +64,11 @@ QVariant ReviewWordsModel::data(const QModelIndex& index, int role) const
     const ReviewWord& word = m_words[row];
     switch (role) {
     case Qt::DisplayRole:
-        return QStringLiteral("%1 (%2)").arg(m_shown[row]).arg(word.count);
+        return QStringLiteral("%1 (%2)").arg(shownWord(index.row())).arg(word.count);
     case Qt::CheckStateRole:
         return word.ticked ? Qt::Checked : Qt::Unchecked;
     case WordRole:
-        return m_shown[row];
+        return shownWord(index.row());
     case CountRole:
         return static_cast<qulonglong>(word.count);
     case IgnoredRole:
@@ -77,6 +76,14 @@ QVariant ReviewWordsModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+const QString& ReviewWordsModel::shownWord(int row) const
+{
+    QString& shown = m_shown[static_cast<std::size_t>(row)];
+    if (shown.isNull())
+        shown = fromCp1252(m_words[static_cast<std::size_t>(row)].word);
+    return shown;
 }
 
 bool ReviewWordsModel::setData(const QModelIndex& index, const QVariant& value, int role)

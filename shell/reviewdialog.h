@@ -47,8 +47,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const std::vector<ReviewWord>& words() const { return m_words; }
-    // The word of a row as shown, for the filter.
-    const QString& shownWord(int row) const { return m_shown[static_cast<std::size_t>(row)]; }
+    // The word of a row as shown, for the filter; converted when first asked
+    // for, so that a long list shows without converting every word.
+    const QString& shownWord(int row) const;
     // Ticks or unticks the given rows at once.
     void setTicked(const std::vector<int>& rows, bool ticked);
     std::size_t tickedCount() const { return m_tickedCount; }
@@ -60,7 +61,7 @@ signals:
 
 private:
     std::vector<ReviewWord> m_words;
-    std::vector<QString> m_shown;
+    mutable std::vector<QString> m_shown; // null until converted
     std::size_t m_tickedCount = 0;
     std::size_t m_ignoredCount = 0;
 };
