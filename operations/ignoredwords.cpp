@@ -1,5 +1,6 @@
 #include "operations/ignoredwords.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/lines.h"
@@ -25,7 +26,8 @@ std::string ignoredWordsPath(const std::string& dictionaryPath)
 
 bool IgnoredWords::contains(std::string_view word) const
 {
-    return m_keys.count(sortKey(word)) > 0;
+    // A review asks this of every candidate: no collation work while nothing is ignored.
+    return !m_keys.empty() && m_keys.count(sortKey(word)) > 0;
 }
 
 bool IgnoredWords::add(std::string_view word)
@@ -33,6 +35,18 @@ bool IgnoredWords::add(std::string_view word)
     if (!m_keys.insert(sortKey(word)).second)
         return false;
     m_words.emplace_back(word);
+    return true;
+}
+
+bool IgnoredWords::remove(std::string_view word)
+{
+    const std::string key = sortKey(word);
+    if (m_keys.erase(key) == 0)
+        return false;
+    const auto found =
+        std::find_if(m_words.begin(), m_words.end(), [&](const std::string& kept) { return sortKey(kept) == key; });
+    if (found != m_words.end())
+        m_words.erase(found);
     return true;
 }
 
@@ -67,6 +81,14 @@ IoResult readIgnoredWords(const std::string& dictionaryPath, IgnoredWords& out)
 IoResult addIgnoredWords(const std::string& dictionaryPath, const std::vector<std::string>& words,
                          const FolderLockWait& wait)
 {
+    return updateIgnoredWords(dictionaryPath, words, {}, wait);
+}
+
+IoResult updateIgnoredWords(const std::string& dictionaryPath, const std::vector<std::string>& added,
+                            const std::vector<std::string>& removed, const FolderLockWait& wait)
+{
+    if (added.empty() && removed.empty())
+        return {};
     FolderLock lock;
     switch (lock.acquire(dictionaryPath, wait)) {
     case FolderLockStatus::Locked:
@@ -80,10 +102,12 @@ IoResult addIgnoredWords(const std::string& dictionaryPath, const std::vector<st
     IgnoredWords ignored;
     if (const IoResult read = readIgnoredWords(dictionaryPath, ignored); !read)
         return read;
-    bool added = false;
-    for (const std::string& word : words)
-        added = ignored.add(word) || added;
-    if (!added)
+    bool changed = false;
+    for (const std::string& word : removed)
+        changed = ignored.remove(word) || changed;
+    for (const std::string& word : added)
+        changed = ignored.add(word) || changed;
+    if (!changed)
         return {};
     const std::string folder = dictionaryDataFolder(dictionaryPath);
     const std::size_t slash = folder.rfind('/');

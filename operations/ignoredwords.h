@@ -26,6 +26,8 @@ public:
     bool contains(std::string_view word) const;
     // False when a word equal to it is there already.
     bool add(std::string_view word);
+    // Takes out the word equal to it (case ignored); false when there is none.
+    bool remove(std::string_view word);
     const std::vector<std::string>& words() const { return m_words; }
     bool empty() const { return m_words.empty(); }
 
@@ -49,5 +51,11 @@ IoResult readIgnoredWords(const std::string& dictionaryPath, IgnoredWords& out);
 // held by another program for the whole wait fails with EWOULDBLOCK.
 IoResult addIgnoredWords(const std::string& dictionaryPath, const std::vector<std::string>& words,
                          const FolderLockWait& wait = {});
+
+// The same, and takes out the words of `removed` (the ones a review added to
+// the dictionary after all), in one write under the lock; with no change,
+// nothing is written.
+IoResult updateIgnoredWords(const std::string& dictionaryPath, const std::vector<std::string>& added,
+                            const std::vector<std::string>& removed, const FolderLockWait& wait = {});
 
 } // namespace lexido

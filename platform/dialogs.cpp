@@ -133,7 +133,8 @@ private:
     bool m_cut = false;
 };
 
-int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIcon icon, DialogButtons buttons)
+int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIcon icon, DialogButtons buttons,
+           bool secondIsDefault = false)
 {
     // Qt shows the application name in place of an empty title; a blank
     // keeps the caption bar empty.
@@ -153,6 +154,8 @@ int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIc
         box.setStandardButtons(QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (secondIsDefault && buttons != DialogButtons::Ok)
+        box.setDefaultButton(buttons == DialogButtons::NoCancel ? QMessageBox::Cancel : QMessageBox::No);
     if (!owner)
         box.setWindowModality(Qt::ApplicationModal);
     // Wide enough for the caption to stand whole in the title bar: a message
@@ -222,6 +225,7 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
     shown.icon = iconOf(style);
     shown.buttons = buttonsOf(style);
     shown.hadOwner = owner != nullptr;
+    shown.secondIsDefault = (style & MB_DEFBUTTON2) != 0 && shown.buttons != DialogButtons::Ok;
     if (DialogScript* script = DialogScript::active()) {
         script->record(shown);
         if (shown.buttons == DialogButtons::Ok)
@@ -231,7 +235,7 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsi
         script->noteUnanswered();
         return dismissAnswer(shown.buttons);
     }
-    return runBox(owner, text, caption, shown.icon, shown.buttons);
+    return runBox(owner, text, caption, shown.icon, shown.buttons, shown.secondIsDefault);
 }
 
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText)

@@ -28,6 +28,9 @@ constexpr unsigned MB_ICONHAND = 0x0010; // stop
 constexpr unsigned MB_ICONQUESTION = 0x0020;
 constexpr unsigned MB_ICONWARNING = 0x0030;
 constexpr unsigned MB_ICONINFORMATION = 0x0040;
+// The second button (No of Yes/No) answers Enter, for questions whose first
+// answer should be given on purpose.
+constexpr unsigned MB_DEFBUTTON2 = 0x0100;
 constexpr unsigned MB_TASKMODAL = 0x2000;
 
 // Answers of the system-style box.
@@ -47,11 +50,12 @@ struct ShownDialog {
     QString text; // message, or the input box's prompt
     DialogIcon icon = DialogIcon::None;
     DialogButtons buttons = DialogButtons::Ok;
-    QString defaultText;   // input box: the preset text; file dialogs: the preset file name
-    QStringList filters;   // file dialogs: their filter entries ("Text Files (*.TXT)", ...)
-    int filterIndex = 0;   // file dialogs: the entry active when they opened
-    QStringList items;     // choice: the entries offered
-    bool hadOwner = false; // the box was shown over a window
+    QString defaultText;          // input box: the preset text; file dialogs: the preset file name
+    QStringList filters;          // file dialogs: their filter entries ("Text Files (*.TXT)", ...)
+    int filterIndex = 0;          // file dialogs: the entry active when they opened
+    QStringList items;            // choice: the entries offered
+    bool hadOwner = false;        // the box was shown over a window
+    bool secondIsDefault = false; // system-style box: Enter gives the second button (MB_DEFBUTTON2)
 };
 
 // The title of the application: the plain boxes' caption ("Lexido").

@@ -100,7 +100,9 @@ MergeProgress TForm1::startMergeProgress(const MergeSource& source, QElapsedTime
 
     sincePass.start();
     return [this, &sincePass](std::size_t lineIndex, std::size_t) {
-        if (lineIndex != 0 && sincePass.elapsed() < kProgressIntervalMs)
+        // This runs for every line, and reading the clock costs more than
+        // most lines do: it is read on every 16th line only.
+        if (lineIndex != 0 && (lineIndex % 16 != 0 || sincePass.elapsed() < kProgressIntervalMs))
             return;
         ProgressBar1->setValue(static_cast<int>(std::min<std::size_t>(lineIndex, INT_MAX)));
         passMessages();

@@ -10,6 +10,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fileio.h"
@@ -34,13 +35,13 @@ namespace lexido {
 namespace {
 
 // The words, with the ones left out before marked (and unticked).
-std::vector<ReviewWord> reviewWords(const std::vector<MergeCandidate>& candidates, const IgnoredWords& ignored)
+std::vector<ReviewWord> reviewWords(std::vector<MergeCandidate> candidates, const IgnoredWords& ignored)
 {
     std::vector<ReviewWord> words;
     words.reserve(candidates.size());
-    for (const MergeCandidate& candidate : candidates) {
+    for (MergeCandidate& candidate : candidates) {
         const bool wasIgnored = ignored.contains(candidate.word);
-        words.push_back({candidate.word, candidate.count, wasIgnored, !wasIgnored});
+        words.push_back({std::move(candidate.word), candidate.count, wasIgnored, !wasIgnored});
     }
     return words;
 }
@@ -89,8 +90,7 @@ void TForm1::ReviewNewWordsClick()
         QElapsedTimer sincePass;
         const MergeProgress progress = startMergeProgress(source, sincePass);
         const bool linesKnown = source.text.lineCount().has_value();
-        const std::vector<MergeCandidate> candidates =
-            mergeCandidates(dictionary.lemmata(), source.text, options, progress);
+        std::vector<MergeCandidate> candidates = mergeCandidates(dictionary.lemmata(), source.text, options, progress);
         if (!linesKnown)
             ProgressBar1->setMaximum(1); // busy no more
         if (const IoResult read = source.text.readResult(); !read) {
@@ -104,7 +104,7 @@ void TForm1::ReviewNewWordsClick()
             setPanelText(0, QStringLiteral("Not reviewed"));
             return;
         }
-        words = reviewWords(candidates, ignored);
+        words = reviewWords(std::move(candidates), ignored);
     }
     ProgressBar1->setValue(0);
 
@@ -114,78 +114,90 @@ void TForm1::ReviewNewWordsClick()
                                   .arg(displayPath(sourcePath), targetName));
         return;
     }
+    // The words go in while the dialog is open: when they cannot, it stays
+    // open with the user's ticks. The dialog is modal: the list is still the
+    // one the candidates came from.
+    bool added = false;
+    bool refused = false; // the list no longer holds its file: nothing to remember either
     ReviewDialog review(std::move(words), targetName, this);
-    if (!review.run()) {
-        setPanelText(0, QStringLiteral("Nothing added"));
-        return;
-    }
-    // The dialog is modal: the list is still the one the candidates came from.
-    const std::vector<std::string> ticked = review.tickedWords();
-    const std::vector<std::string> leftOut = review.newlyIgnoredWords();
-
-    if (!ticked.empty()) {
+    review.setAddHandler([&](ReviewDialog& dialog) {
+        const std::vector<std::string> ticked = dialog.tickedWords();
+        if (ticked.empty())
+            return true;
         // The ticked words are whole lowered words: merged as a list of them,
         // each is added as it is, under the list's rules, and written once.
         std::string text;
         appendWordListText(text, ticked);
+        const HourglassCursor hourglass;
+        // A wait for the lock disables the windows, the dialog too, until
+        // this attempt ends: a refused one leaves the dialog usable.
         const MergeResult merged = [&] {
-            const HourglassCursor hourglass;
-            const WindowWrite write(dictionary, this);
+            const WindowWrite write(dictionary, &dialog);
             return dictionary.merge(text, MergeOptions{}, {}, write.settings());
         }();
+        const QString keepTicks = QStringLiteral("\nUntick some of the words to add fewer, or Cancel.");
         switch (merged.status) {
         case MergeStatus::Merged:
             setPanelText(0, QString::fromStdString(newSizeText(merged.count)));
             reportVersionNotKept(dictionary.path(), merged.keptVersion);
-            break;
+            added = true;
+            return true;
         case MergeStatus::NotLoadedWhole:
             refuseNotLoaded(QStringLiteral("no words can be added to it"));
-            return;
+            refused = true;
+            return true;
         case MergeStatus::CannotLoad:
         case MergeStatus::Cancelled:
-            setPanelText(0, QStringLiteral("Nothing added"));
-            return;
+            return false;
         case MergeStatus::WouldNotFit: {
-            setPanelText(0, QStringLiteral("Nothing added"));
             PackResult refused;
             refused.status = merged.fit;
-            warn(this, QStringLiteral("%1\nNothing was added: the dictionary and its file are unchanged.")
-                           .arg(QString::fromStdString(describePackFailure(refused, toUtf8(targetName)))));
-            return;
+            warn(&dialog,
+                 QStringLiteral("%1\nNothing was added: the dictionary and its file are unchanged.%2")
+                     .arg(QString::fromStdString(describePackFailure(refused, toUtf8(targetName))), keepTicks));
+            return false;
         }
         case MergeStatus::TooManyLemmata:
-            setPanelText(0, QStringLiteral("Nothing added"));
-            warn(this, QStringLiteral("Nothing was added to \"%1\": the words are more than the list of lemmata can "
-                                      "hold.\nThe dictionary and its file are unchanged.")
-                           .arg(targetName));
-            return;
+            warn(&dialog, QStringLiteral("Nothing was added to \"%1\": the words are more than the list of lemmata can "
+                                         "hold.\nThe dictionary and its file are unchanged.%2")
+                              .arg(targetName, keepTicks));
+            return false;
         case MergeStatus::Busy:
         case MergeStatus::LockFailed: {
-            setPanelText(0, QStringLiteral("Nothing added"));
             const std::string shown = toUtf8(displayPath(dictionaryPath));
-            warn(this, QString::fromStdString(merged.status == MergeStatus::Busy
-                                                  ? lockBusyText(shown)
-                                                  : lockFailedText(folderLockPath(shown), merged.lockError)));
-            return;
+            warn(&dialog, QString::fromStdString(merged.status == MergeStatus::Busy
+                                                     ? lockBusyText(shown)
+                                                     : lockFailedText(folderLockPath(shown), merged.lockError)));
+            return false;
         }
         case MergeStatus::SaveFailed:
-            // The words are in the list, marked unsaved; the left-out ones are
-            // still remembered below.
+            // The words are in the list, marked unsaved.
             setPanelText(0, QStringLiteral("Cannot save"));
-            warn(this, QStringLiteral("The added words could not be saved to %1: %2.\n"
-                                      "They are only in memory: open Edit and Save them before you select another "
-                                      "dictionary or close Lexido.")
-                           .arg(targetName, QString::fromStdString(systemErrorText(merged.save.error))));
-            break;
+            warn(&dialog, QStringLiteral("The added words could not be saved to %1: %2.\n"
+                                         "They are only in memory: open Edit and Save them before you select another "
+                                         "dictionary or close Lexido.")
+                              .arg(targetName, QString::fromStdString(systemErrorText(merged.save.error))));
+            added = true;
+            return true;
         }
-    } else {
-        setPanelText(0, QStringLiteral("Nothing added"));
-    }
-
-    if (leftOut.empty())
+        return false;
+    });
+    const bool accepted = review.run();
+    if (refused)
         return;
+    if (!accepted) {
+        setPanelText(0, QStringLiteral("Nothing added"));
+        return;
+    }
+    if (!added)
+        setPanelText(0, QStringLiteral("Nothing added"));
+
+    // The unticked words are remembered; the ignored ones ticked again, now
+    // in the list, are forgotten.
+    const std::vector<std::string> leftOut = review.newlyIgnoredWords();
+    const std::vector<std::string> reticked = added ? review.retickedWords() : std::vector<std::string>{};
     LockWaitScope waiting(dictionaryPath);
-    const IoResult remembered = addIgnoredWords(dictionaryPath, leftOut, waiting.wait());
+    const IoResult remembered = updateIgnoredWords(dictionaryPath, leftOut, reticked, waiting.wait());
     if (!remembered) {
         const std::string shown = toUtf8(displayPath(ignoredWordsPath(dictionaryPath)));
         warn(this,

@@ -3,30 +3,38 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 #include "helpers/display.h"
+#include "platform/dialogs.h"
 
 namespace lexido {
 
 namespace {
 
-std::function<bool(ReviewDialog&)>& testAnswer()
+std::function<void(ReviewDialog&)>& testAnswer()
 {
-    static std::function<bool(ReviewDialog&)> answer;
+    static std::function<void(ReviewDialog&)> answer;
     return answer;
+}
+
+QString wordsText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 word") : QStringLiteral("%1 words").arg(count);
 }
 
 } // namespace
 
-void setReviewAnswerForTesting(std::function<bool(ReviewDialog& dialog)> answer)
+void setReviewAnswerForTesting(std::function<void(ReviewDialog& dialog)> answer)
 {
     testAnswer() = std::move(answer);
 }
@@ -36,10 +44,10 @@ void setReviewAnswerForTesting(std::function<bool(ReviewDialog& dialog)> answer)
 ReviewWordsModel::ReviewWordsModel(std::vector<ReviewWord> words, QObject* parent)
     : QAbstractListModel(parent), m_words(std::move(words))
 {
-    m_shown.reserve(m_words.size());
+    m_shown.resize(m_words.size());
     for (const ReviewWord& word : m_words) {
-        m_shown.push_back(fromCp1252(word.word));
         m_tickedCount += word.ticked;
+        m_ignoredCount += word.ignored;
     }
 }
 
@@ -56,11 +64,11 @@ QVariant ReviewWordsModel::data(const QModelIndex& index, int role) const
     const ReviewWord& word = m_words[row];
     switch (role) {
     case Qt::DisplayRole:
-        return QStringLiteral("%1 (%2)").arg(m_shown[row]).arg(word.count);
+        return QStringLiteral("%1 (%2)").arg(shownWord(index.row())).arg(word.count);
     case Qt::CheckStateRole:
         return word.ticked ? Qt::Checked : Qt::Unchecked;
     case WordRole:
-        return m_shown[row];
+        return shownWord(index.row());
     case CountRole:
         return static_cast<qulonglong>(word.count);
     case IgnoredRole:
@@ -68,6 +76,14 @@ QVariant ReviewWordsModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+const QString& ReviewWordsModel::shownWord(int row) const
+{
+    QString& shown = m_shown[static_cast<std::size_t>(row)];
+    if (shown.isNull())
+        shown = fromCp1252(m_words[static_cast<std::size_t>(row)].word);
+    return shown;
 }
 
 bool ReviewWordsModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -150,13 +166,25 @@ ReviewDialog::ReviewDialog(std::vector<ReviewWord> words, const QString& diction
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
+    // Shown only when the review finds nothing new.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("NoticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
+    layout->addWidget(m_notice);
+
     auto* filterRow = new QHBoxLayout;
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     m_filterEdit = new QLineEdit(this);
     m_filterEdit->setObjectName(QStringLiteral("FilterEdit"));
-    m_filterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    m_filterEdit->setPlaceholderText(QStringLiteral("Part of a word"));
     m_filterEdit->setClearButtonEnabled(true);
+    // Enter there only filters: it must not add the words it hides.
+    m_filterEdit->installEventFilter(this);
+    filterLabel->setBuddy(m_filterEdit);
+    filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filterEdit, 1);
-    m_ignoredBox = new QCheckBox(QStringLiteral("Ignored words"), this);
+    m_ignoredBox = new QCheckBox(QStringLiteral("&Ignored words"), this);
     m_ignoredBox->setObjectName(QStringLiteral("IgnoredBox"));
     filterRow->addWidget(m_ignoredBox);
     layout->addLayout(filterRow);
@@ -168,21 +196,25 @@ ReviewDialog::ReviewDialog(std::vector<ReviewWord> words, const QString& diction
     layout->addWidget(m_list, 1);
 
     auto* tickRow = new QHBoxLayout;
-    auto* tickAllButton = new QPushButton(QStringLiteral("Tick all"), this);
+    auto* tickAllButton = new QPushButton(QStringLiteral("&Tick all"), this);
     tickAllButton->setObjectName(QStringLiteral("TickAllButton"));
-    auto* untickAllButton = new QPushButton(QStringLiteral("Untick all"), this);
+    tickAllButton->setAutoDefault(false);
+    auto* untickAllButton = new QPushButton(QStringLiteral("&Untick all"), this);
     untickAllButton->setObjectName(QStringLiteral("UntickAllButton"));
+    untickAllButton->setAutoDefault(false);
     tickRow->addWidget(tickAllButton);
     tickRow->addWidget(untickAllButton);
     tickRow->addStretch(1);
     m_counts = new QLabel(this);
+    m_counts->setObjectName(QStringLiteral("CountsLabel"));
     tickRow->addWidget(m_counts);
     layout->addLayout(tickRow);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_addButton = buttons->addButton(QStringLiteral("Add ticked words"), QDialogButtonBox::AcceptRole);
+    m_addButton = buttons->addButton(QStringLiteral("&Add"), QDialogButtonBox::AcceptRole);
     m_addButton->setObjectName(QStringLiteral("AddButton"));
-    buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    cancelButton->setText(QStringLiteral("&Cancel"));
     layout->addWidget(buttons);
 
     connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -196,10 +228,38 @@ ReviewDialog::ReviewDialog(std::vector<ReviewWord> words, const QString& diction
     connect(tickAllButton, &QPushButton::clicked, this, &ReviewDialog::tickAll);
     connect(untickAllButton, &QPushButton::clicked, this, &ReviewDialog::untickAll);
     connect(m_model, &ReviewWordsModel::tickedCountChanged, this, &ReviewDialog::showCounts);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ReviewDialog::addTicked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    const std::size_t ignored = m_model->ignoredCount();
+    if (ignored > 0 && ignored == m_model->words().size()) {
+        m_notice->setText(ignored == 1
+                              ? QStringLiteral("Nothing new: the one word that %1 lacks was left out in an earlier "
+                                               "review. It is shown below; tick it to add it.")
+                                    .arg(dictionaryName)
+                              : QStringLiteral("Nothing new: all %1 words that %2 lacks were left out in earlier "
+                                               "reviews. They are shown below; tick the ones to add.")
+                                    .arg(QString::number(ignored), dictionaryName));
+        m_notice->show();
+        m_ignoredBox->setChecked(true);
+    }
     showCounts();
     resize(420, 520);
+}
+
+bool ReviewDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_filterEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // On to the words the filter left.
+            m_list->setFocus(Qt::TabFocusReason);
+            if (!m_list->currentIndex().isValid() && m_filter->rowCount() > 0)
+                m_list->setCurrentIndex(m_filter->index(0, 0));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReviewDialog::tickAll()
@@ -223,7 +283,9 @@ void ReviewDialog::setTickedShown(bool ticked)
 
 void ReviewDialog::showCounts()
 {
-    m_counts->setText(QStringLiteral("%1 shown, %2 ticked").arg(m_filter->rowCount()).arg(m_model->tickedCount()));
+    const std::size_t ticked = m_model->tickedCount();
+    m_counts->setText(QStringLiteral("%1 shown, %2 ticked").arg(m_filter->rowCount()).arg(ticked));
+    m_addButton->setText(QStringLiteral("&Add %1").arg(wordsText(ticked)));
 }
 
 std::vector<std::string> ReviewDialog::tickedWords() const
@@ -244,10 +306,64 @@ std::vector<std::string> ReviewDialog::newlyIgnoredWords() const
     return out;
 }
 
+std::vector<std::string> ReviewDialog::retickedWords() const
+{
+    std::vector<std::string> out;
+    for (const ReviewWord& word : m_model->words())
+        if (word.ticked && word.ignored)
+            out.push_back(word.word);
+    return out;
+}
+
+std::size_t ReviewDialog::hiddenTickedCount() const
+{
+    std::size_t shown = 0;
+    for (int row = 0; row < m_filter->rowCount(); ++row)
+        shown +=
+            m_model->words()[static_cast<std::size_t>(m_filter->mapToSource(m_filter->index(row, 0)).row())].ticked;
+    return m_model->tickedCount() - shown;
+}
+
+bool ReviewDialog::confirmHidden()
+{
+    const std::size_t hidden = hiddenTickedCount();
+    if (hidden == 0)
+        return true;
+    const std::size_t ticked = m_model->tickedCount();
+    QString text;
+    if (hidden == ticked)
+        text = (ticked == 1 ? QStringLiteral("The ticked word is hidden by the filter.")
+                            : QStringLiteral("All %1 ticked words are hidden by the filter.").arg(ticked)) +
+               QStringLiteral("\nAdd %1 anyway?").arg(wordsText(ticked));
+    else
+        text = QStringLiteral("%1 of the %2 ticked words %3 hidden by the filter.\nAdd %4, the hidden %5 too?")
+                   .arg(hidden)
+                   .arg(ticked)
+                   .arg(hidden == 1 ? QStringLiteral("is") : QStringLiteral("are"), wordsText(ticked),
+                        hidden == 1 ? QStringLiteral("one") : QStringLiteral("ones"));
+    return platform::MessageBox(this, text, windowTitle(),
+                                platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2) ==
+           platform::IDYES;
+}
+
+void ReviewDialog::addTicked()
+{
+    if (!confirmHidden())
+        return;
+    if (m_addHandler && !m_addHandler(*this))
+        return;
+    accept();
+}
+
 bool ReviewDialog::run()
 {
-    if (const auto& answer = testAnswer())
-        return answer(*this);
+    if (const auto& answer = testAnswer()) {
+        QTimer::singleShot(0, this, [this, answer = answer] {
+            answer(*this);
+            if (isVisible())
+                reject();
+        });
+    }
     return exec() == QDialog::Accepted;
 }
 

@@ -47,19 +47,23 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const std::vector<ReviewWord>& words() const { return m_words; }
-    // The word of a row as shown, for the filter.
-    const QString& shownWord(int row) const { return m_shown[static_cast<std::size_t>(row)]; }
+    // The word of a row as shown, for the filter; converted when first asked
+    // for, so that a long list shows without converting every word.
+    const QString& shownWord(int row) const;
     // Ticks or unticks the given rows at once.
     void setTicked(const std::vector<int>& rows, bool ticked);
     std::size_t tickedCount() const { return m_tickedCount; }
+    // The words left out in an earlier review.
+    std::size_t ignoredCount() const { return m_ignoredCount; }
 
 signals:
     void tickedCountChanged();
 
 private:
     std::vector<ReviewWord> m_words;
-    std::vector<QString> m_shown;
+    mutable std::vector<QString> m_shown; // null until converted
     std::size_t m_tickedCount = 0;
+    std::size_t m_ignoredCount = 0;
 };
 
 // The rows whose word holds the filter text (case ignored), the ignored
@@ -84,7 +88,15 @@ class ReviewDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // What Add does with the ticked words while the dialog is still open:
+    // true when the dialog may close, false to keep it open with its ticks
+    // (the words could not go in; the handler has told the user why).
+    using AddHandler = std::function<bool(ReviewDialog& dialog)>;
+
+    // With nothing new (every word was left out before) the dialog says so
+    // and shows the ignored words at once.
     ReviewDialog(std::vector<ReviewWord> words, const QString& dictionaryName, QWidget* parent = nullptr);
+    void setAddHandler(AddHandler handler) { m_addHandler = std::move(handler); }
 
     ReviewWordsModel& model() { return *m_model; }
     ReviewFilterModel& filter() { return *m_filter; }
@@ -92,6 +104,8 @@ public:
     QCheckBox* ignoredBox() const { return m_ignoredBox; }
     QListView* listView() const { return m_list; }
     QPushButton* addButton() const { return m_addButton; }
+    QLabel* noticeLabel() const { return m_notice; }
+    QLabel* countsLabel() const { return m_counts; }
 
     // Tick or untick the rows the filter shows.
     void tickAll();
@@ -101,13 +115,25 @@ public:
     std::vector<std::string> tickedWords() const;
     // The unticked words that were not ignored before: the ones to remember.
     std::vector<std::string> newlyIgnoredWords() const;
+    // The ticked words that were ignored before: the ones to forget.
+    std::vector<std::string> retickedWords() const;
+    // The ticked words that the filter hides.
+    std::size_t hiddenTickedCount() const;
+
+    // What the Add button does: asks first when ticked words are hidden,
+    // then hands the words to the add handler.
+    void addTicked();
 
     // Shows the dialog modally; true when the user chose to add.
     bool run();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setTickedShown(bool ticked);
     void showCounts();
+    bool confirmHidden();
 
     ReviewWordsModel* m_model;
     ReviewFilterModel* m_filter;
@@ -115,11 +141,14 @@ private:
     QCheckBox* m_ignoredBox;
     QListView* m_list;
     QLabel* m_counts;
+    QLabel* m_notice;
     QPushButton* m_addButton;
+    AddHandler m_addHandler;
 };
 
-// Tests: answers the review in place of the user, who would see `dialog`; the
-// answer is whether to add. An empty function restores the real dialog.
-void setReviewAnswerForTesting(std::function<bool(ReviewDialog& dialog)> answer);
+// Tests: acts in place of the user on the dialog, shown modally, from inside
+// its loop (clicks, keys, ticks); a dialog still open when it returns is
+// cancelled. An empty function restores the user.
+void setReviewAnswerForTesting(std::function<void(ReviewDialog& dialog)> answer);
 
 } // namespace lexido

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,44 @@ TEST_F(IgnoredWordsTest, AFileWrittenByHandIsReadWithAnyLineBreaksAndBlankLines)
     IgnoredWords read;
     ASSERT_TRUE(readIgnoredWords(dict, read));
     EXPECT_EQ(read.words(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(IgnoredWordsTest, AnUpdateTakesWordsOutWithCaseIgnoredAndAddsOthersInOneWrite)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> before; // empty: no file
+        std::vector<std::string> added;
+        std::vector<std::string> removed;
+        std::vector<std::string> after;
+        bool written; // false: nothing changes, so nothing may be written
+    };
+    const Case cases[] = {
+        {"one out", {"ape", "dog", "cat"}, {}, {"DOG"}, {"ape", "cat"}, true},
+        {"out and in", {"ape", "dog"}, {"emu"}, {"ape"}, {"dog", "emu"}, true},
+        {"out and back in", {"ape", "dog"}, {"Ape"}, {"ape"}, {"dog", "Ape"}, true},
+        {"the last one out", {"ape"}, {}, {"ape"}, {}, true},
+        {"not there", {"ape"}, {}, {"dog"}, {"ape"}, false},
+        {"no file", {}, {}, {"dog"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dict = m_dir.file(std::string(c.name) + ".OVD");
+        if (!c.before.empty()) {
+            ASSERT_TRUE(addIgnoredWords(dict, c.before));
+        }
+        {
+            // Where nothing changes, a write would fail: the update must not try one.
+            std::optional<ScopedFileOps> full;
+            if (!c.written)
+                full.emplace(fullDiskOps());
+            ASSERT_TRUE(updateIgnoredWords(dict, c.added, c.removed));
+        }
+        IgnoredWords read;
+        ASSERT_TRUE(readIgnoredWords(dict, read));
+        EXPECT_EQ(read.words(), c.after);
+        EXPECT_EQ(test::fileExists(ignoredWordsPath(dict)), !c.before.empty());
+    }
 }
 
 TEST_F(IgnoredWordsTest, NothingIsWrittenWhenTheLockIsHeldElsewhereOrTheWriteFails)

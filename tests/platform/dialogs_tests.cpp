@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -83,6 +84,44 @@ TEST(MessageBoxShown, HasTheButtonsOfItsSetAndClosedGivesTheDismissAnswer)
             << c.style;
         ASSERT_TRUE(shownButtons.has_value()) << c.style;
         EXPECT_EQ(*shownButtons, buttonsOfSet.at(c.buttons)) << c.style;
+    }
+}
+
+// MB_DEFBUTTON2: Enter gives the second button of the set, in the box itself
+// and as the script records it.
+TEST(MessageBoxShown, TheSecondButtonIsTheDefaultWhenAskedFor)
+{
+    struct Case {
+        unsigned style;
+        QMessageBox::StandardButton enter;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_NOCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        {
+            DialogScript script;
+            MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style);
+            ASSERT_EQ(script.shown().size(), 1u);
+            EXPECT_TRUE(script.shown().front().secondIsDefault) << c.style;
+            MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style & ~MB_DEFBUTTON2);
+            EXPECT_FALSE(script.shown().back().secondIsDefault) << c.style;
+        }
+        std::optional<QMessageBox::StandardButton> defaultButton;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            defaultButton = box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton;
+            box->close();
+        });
+        watch.start(10);
+        MessageBox(nullptr, QStringLiteral("text"), QStringLiteral("caption"), c.style);
+        ASSERT_TRUE(defaultButton.has_value()) << c.style;
+        EXPECT_EQ(*defaultButton, c.enter) << c.style;
     }
 }
 
