@@ -279,7 +279,14 @@ void TLexidoEdit::DeleteButtonClick()
 
 bool TLexidoEdit::SaveButtonClick()
 {
-    return saveFromWindows(m_dictionary, this);
+    const std::size_t before = lemmata().count();
+    if (!saveFromWindows(m_dictionary, this))
+        return false;
+    // A save may have put the edits onto another program's content: the
+    // count follows the list as written.
+    if (lemmata().count() != before)
+        Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
+    return true;
 }
 
 void TLexidoEdit::FormActivate()

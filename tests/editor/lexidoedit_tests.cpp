@@ -1446,6 +1446,7 @@ TEST_F(SaveUnderLockTest, UndoGoesOnAfterYesPutTheEditsOntoTheOtherProgramsConte
     script.answerBox(platform::IDYES);
     ASSERT_TRUE(edit.SaveButtonClick());
     ASSERT_EQ(lemmata(), (std::vector<std::string>{"blueberry", "Date", "fig"}));
+    EXPECT_EQ(edit.Label2->text(), QStringLiteral("3 lemmata")) << "the count of the list as saved";
     script.clear();
     edit.ListBox1->setFocus();
 
