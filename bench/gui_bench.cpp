@@ -101,7 +101,7 @@ struct Windows {
     Windows()
     {
         form = std::make_unique<lexido::TForm1>();
-        editor = new lexido::TLexidoEdit(form.get());
+        editor = new lexido::TLexidoEdit(form.get(), lexido::TLexidoEdit::Controls::OnFirstShow);
         form->setLexidoEdit(editor);
         form->show();
         for (int i = 0; i < form->FileListBox1->itemCount(); ++i) {
@@ -129,17 +129,20 @@ struct Windows {
 // ends the modal showing that the click started.
 class PaintedStop : public QObject {
 public:
+    // Watches the whole application: the editor may make its list only when
+    // it is first shown.
     PaintedStop(lexido::TLexidoEdit* editor, QElapsedTimer& clock) : m_editor(editor), m_clock(clock)
     {
-        m_editor->ListBox1->viewport()->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
-    ~PaintedStop() override { m_editor->ListBox1->viewport()->removeEventFilter(this); }
+    ~PaintedStop() override { qApp->removeEventFilter(this); }
     std::int64_t elapsedNs() const { return m_elapsed; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_elapsed < 0) {
+        if (event->type() == QEvent::Paint && m_elapsed < 0 && m_editor->ListBox1 &&
+            watched == m_editor->ListBox1->viewport()) {
             m_elapsed = 0;
             QTimer::singleShot(0, m_editor, [this] {
                 m_elapsed = m_clock.nsecsElapsed();

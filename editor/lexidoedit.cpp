@@ -54,7 +54,7 @@ QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
 
 } // namespace
 
-TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
+TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Controls controls)
     : QDialog(mainWindow), m_model(new LemmaListModel(m_dictionary, this)), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("LexidoEdit"));
@@ -67,6 +67,22 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     // The font the layout was drawn for (11 pixels), so that captions fit.
     setFont(platform::windowFont());
 
+    if (controls == Controls::Now)
+        buildControls();
+    installEventFilter(this);
+    m_dictionary.addObserver(this);
+    // Another program may have written the file since it was loaded: the
+    // user decides what the write does with its content.
+    m_dictionary.setConflictResolver([this](DiskChange change) {
+        const QString path = displayPath(m_dictionary.path());
+        return askAboutDiskChange(isVisible() ? this : parentWidget(), change, path.mid(path.lastIndexOf('/') + 1));
+    });
+    // Centred on the screen, frame included, at each showing.
+    platform::keepCentredOnScreen(this);
+}
+
+void TLexidoEdit::buildControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(29);
@@ -157,16 +173,14 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow)
     connect(RedoItem, &QAction::triggered, this, &TLexidoEdit::RedoClick);
     connect(ListBox1, &QListView::customContextMenuRequested, this, &TLexidoEdit::ListBox1ContextPopup);
     Edit1->installEventFilter(this);
-    installEventFilter(this);
-    m_dictionary.addObserver(this);
-    // Another program may have written the file since it was loaded: the
-    // user decides what the write does with its content.
-    m_dictionary.setConflictResolver([this](DiskChange change) {
-        const QString path = displayPath(m_dictionary.path());
-        return askAboutDiskChange(isVisible() ? this : parentWidget(), change, path.mid(path.lastIndexOf('/') + 1));
-    });
-    // Centred on the screen, frame included, at each showing.
-    platform::keepCentredOnScreen(this);
+    stateChanged();
+}
+
+void TLexidoEdit::setVisible(bool visible)
+{
+    if (visible && !Panel1)
+        buildControls();
+    QDialog::setVisible(visible);
 }
 
 TLexidoEdit::~TLexidoEdit()
@@ -179,6 +193,9 @@ TLexidoEdit::~TLexidoEdit()
 
 void TLexidoEdit::stateChanged()
 {
+    // Set when the controls are made.
+    if (!SaveButton)
+        return;
     SaveButton->setEnabled(m_dictionary.modified());
     // "Label1" until a dictionary is first named.
     if (!m_dictionary.path().empty())

@@ -97,7 +97,8 @@ int main(int argc, char** argv)
 
         form1 = std::make_unique<TForm1>();
         form1->setSplash(splash.get());
-        auto* lexidoEdit = new TLexidoEdit(form1.get());
+        // The editor's controls are made when the user first opens it.
+        auto* lexidoEdit = new TLexidoEdit(form1.get(), TLexidoEdit::Controls::OnFirstShow);
         form1->setLexidoEdit(lexidoEdit);
 
         if (applicationWindow)
