@@ -1,6 +1,8 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
+#include <malloc.h>
+
 #include <clocale>
 #include <memory>
 #include <string>
@@ -59,6 +61,10 @@ void bringToFront(QWidget* mainWindow, QWidget* editor)
 int main(int argc, char** argv)
 {
     using namespace lexido;
+    // One heap for all threads: the threads of the start (the warm-up, the
+    // toolkit's) would each take an arena of their own, whose pages stay with
+    // the process.
+    mallopt(M_ARENA_MAX, 1);
     // DecodeBuffer was allocated when the process started (globals.cpp).
     setCommandLine(std::vector<std::string>(argv, argv + argc));
 
