@@ -71,14 +71,16 @@ int main(int argc, char** argv)
     // The locale the application object would set: set before the warm-up
     // thread reads it, not while.
     std::setlocale(LC_ALL, "");
-    // Fonts and collation are made ready on the other core meanwhile.
+    // The font configuration and the collator are made ready on the other
+    // core meanwhile.
     platform::StartupWarmUp warmUp;
     TApplication app(argc, argv);
     // Every window, menu and message box in the font the windows were laid
     // out for; the system's default font is then never loaded.
     QApplication::setFont(platform::windowFont());
-    // Matched and loaded on the other core while the windows are built.
-    const platform::FontWarmUp fonts(QApplication::font());
+    // The face itself is loaded here, by the first window that measures text:
+    // the toolkit keeps its font engines per thread, so loading it ahead on
+    // another thread did the work twice and slowed the start.
     platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
     platform::WindowSystem& windows = platform::windowSystem();
     const platform::WindowId applicationWindow = windows.createApplicationWindow(platform::applicationTitle());
