@@ -55,9 +55,7 @@ int main(int argc, char** argv)
         rows = dialog.model().rowCount();
     });
 
-    TForm1 form;
-    auto* editor = new TLexidoEdit(&form);
-    form.setLexidoEdit(editor);
+    TForm1 form(nullptr, TLexidoEdit::Controls::OnFirstShow);
     form.show();
     const int entry = [&] {
         for (int i = 0; i < form.FileListBox1->itemCount(); ++i)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The desktop program's start-up against an empty Qt window's, and the
-# editor's finder, against their targets: Lexido started with a dictionary of
+# The desktop program's start-up against a Qt window's, the editor's opening
+# and its finder, against their targets: Lexido started with a dictionary of
 # 50,000 lemmata on its command line, until it shows it loaded, takes at most
-# 1.25 times as long as an empty Qt window's start and at most 8 MB more peak
-# memory; a finder keystroke takes at most 1 ms.
+# 1.15 times as long as a Qt window of the same size that shows one line of
+# text, and at most 6 MB more peak memory; the editor is shown with its list
+# painted within 100 ms of the click on Edit; a finder keystroke takes at most
+# 1 ms.
 #
 # Both programs are timed as whole processes from outside
 # (bench/startup_timer.cpp): the clock runs from the start of the process until
@@ -13,8 +15,15 @@
 # splash window and an empty main window of the same size and hides the splash
 # at the same point of its start, so both are timed to the same event.
 #
-# An empty window that measures and shows one line of text (--text) is timed
-# beside them, to tell the cost of the first text drawn from Lexido's own.
+# The window that measures and shows one line of text (--text) is the
+# reference of the targets: the first text drawn costs it what it costs Lexido
+# (the font configuration, a face loaded), so the difference is Lexido's own.
+# The empty window is timed beside them, to tell that cost.
+#
+# The editor's opening is timed inside a process of its own per run
+# (lexido_gui_bench --first-edit): the main window and the editor made as the
+# program makes them, the dictionary loaded, then the clock runs from the
+# click on Edit until the editor's list has been painted.
 #
 # The runs alternate between the programs, each run with an
 # XDG_RUNTIME_DIR of its own, on one Xvfb server: first without a window
@@ -103,6 +112,8 @@ measure() {
         start_once "$work/lexido-$wm.txt" "$work/Lexido" Words.OVD
         start_once "$work/empty-$wm.txt" "$empty"
         start_once "$work/text-$wm.txt" "$empty" --text
+        XDG_RUNTIME_DIR=$(mktemp -d "$work/runtime.XXXXXX") QT_QPA_PLATFORM=xcb "$build/bench/lexido_gui_bench" \
+            --first-edit >>"$work/edit-$wm.txt" 2>/dev/null || echo "first edit" >>"$work/missed"
     done
 }
 
@@ -119,7 +130,8 @@ kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null || true
 wm_pid=
 
-QT_QPA_PLATFORM=xcb "$build/bench/lexido_gui_bench" --benchmark_format=json >"$work/finder.json" 2>/dev/null
+QT_QPA_PLATFORM=xcb "$build/bench/lexido_gui_bench" --benchmark_filter=Finder --benchmark_format=json \
+    >"$work/finder.json" 2>/dev/null
 
 python3 - "$work" "$lemmata" <<'PY'
 import json, statistics, sys
@@ -133,30 +145,35 @@ rows, info = [], []
 for wm, label in (("none", "no window manager"), ("openbox", "openbox")):
     lexido_times, lexido_peaks, lexido_cpu = runs(f"lexido-{wm}")
     empty_times, empty_peaks, empty_cpu = runs(f"empty-{wm}")
+    text_times, text_peaks, _ = runs(f"text-{wm}")
     lexido_ms, empty_ms = statistics.median(lexido_times), statistics.median(empty_times)
-    ratio = lexido_ms / empty_ms
+    text_ms = statistics.median(text_times)
     lexido_mb = statistics.median(lexido_peaks) / 1024
     empty_mb = statistics.median(empty_peaks) / 1024
-    delta = lexido_mb - empty_mb
-    rows.append((f"Start, {lemmata} lemmata, {label}", f"{lexido_ms:.0f} ms", f"empty window {empty_ms:.0f} ms",
-                 f"{ratio:.2f}", "<= 1.25", ratio <= 1.25))
-    rows.append((f"Peak memory of that start", f"{lexido_mb:.1f} MB", f"empty window {empty_mb:.1f} MB",
-                 f"{delta:+.1f} MB", "<= +8 MB", delta <= 8))
-    text_times, text_peaks, _ = runs(f"text-{wm}")
-    text_ms, text_mb = statistics.median(text_times), statistics.median(text_peaks) / 1024
+    text_mb = statistics.median(text_peaks) / 1024
+    ratio = lexido_ms / text_ms
+    delta = lexido_mb - text_mb
+    rows.append((f"Start, {lemmata} lemmata, {label}", f"{lexido_ms:.0f} ms", f"text window {text_ms:.0f} ms",
+                 f"{ratio:.2f}", "<= 1.15", ratio <= 1.15))
+    rows.append((f"Peak memory of that start", f"{lexido_mb:.1f} MB", f"text window {text_mb:.1f} MB",
+                 f"{delta:+.1f} MB", "<= +6 MB", delta <= 6))
+    edit_ms = statistics.median(float(line) for line in open(f"{work}/edit-{wm}.txt") if line.strip())
+    rows.append((f"Edit to list painted, {label}", f"{edit_ms:.1f} ms", "", "", "<= 100 ms", edit_ms <= 100))
     info += [
-        (f"  {label}: window with one line of text", f"{text_ms:.0f} ms, {text_ms / empty_ms:.2f}",
-         f"{text_mb:.1f} MB, {text_mb - empty_mb:+.1f} MB"),
-        (f"  {label}: Lexido against that window", f"{lexido_ms / text_ms:.2f}", f"{lexido_mb - text_mb:+.1f} MB"),
+        (f"  {label}: empty window", f"{empty_ms:.0f} ms", f"{empty_mb:.1f} MB"),
+        (f"  {label}: Lexido against the empty window", f"{lexido_ms / empty_ms:.2f}",
+         f"{lexido_mb - empty_mb:+.1f} MB"),
+        (f"  {label}: text window against the empty one", f"{text_ms / empty_ms:.2f}",
+         f"{text_mb - empty_mb:+.1f} MB"),
         (f"  {label}: fastest-slowest start", f"{min(lexido_times):.0f}-{max(lexido_times):.0f} ms",
-         f"{min(empty_times):.0f}-{max(empty_times):.0f} ms"),
+         f"{min(text_times):.0f}-{max(text_times):.0f} ms"),
         (f"  {label}: processor time (median)", f"{statistics.median(lexido_cpu):.0f} ms",
          f"{statistics.median(empty_cpu):.0f} ms"),
     ]
 
-finder = json.load(open(f"{work}/finder.json"))["benchmarks"]
-finder_ms = finder[0]["real_time"] / 1000.0  # microseconds -> ms
-painted_ms = finder[1]["real_time"] / 1000.0
+finder = {b["name"]: b["real_time"] / 1000.0 for b in json.load(open(f"{work}/finder.json"))["benchmarks"]}
+finder_ms = finder["BM_FinderKeystroke/0/real_time"]  # microseconds -> ms
+painted_ms = finder["BM_FinderKeystroke/1/real_time"]
 rows.append(("Finder keystroke incl. selection (xcb)", f"{finder_ms:.3f} ms", "", "", "<= 1 ms", finder_ms <= 1))
 info.append(("  same, window painted after each keystroke", f"{painted_ms:.3f} ms", ""))
 

@@ -829,14 +829,15 @@ bool packedBytesMatchText(const std::uint8_t* data, std::size_t size, std::strin
 namespace {
 
 // Reads as much of the file as the reader can need for a buffer of
-// `capacity` bytes into a buffer of the thread: `data` and `size` then show
-// the bytes read. On failure the reader's message has been shown.
-bool readPackedFile(const std::string& fileName, std::size_t capacity, const std::uint8_t*& data, std::size_t& size)
+// `capacity` bytes into `file`, which then holds the bytes read. On failure
+// `message` receives the reader's message.
+bool readPackedFile(const std::string& fileName, std::size_t capacity, std::vector<std::uint8_t>& file,
+                    std::string& message)
 {
     InputFile input;
     struct stat st;
     if (!input.open(fileName) || ::fstat(input.fd(), &st) != 0) {
-        showMessage(cannotOpenMessage(fileName));
+        message = cannotOpenMessage(fileName);
         return false;
     }
     // The reader never looks further than the longest stream a text that fits
@@ -845,9 +846,8 @@ bool readPackedFile(const std::string& fileName, std::size_t capacity, const std
     // A decoded character takes at most 14 bits (a 13-bit code, or a shorter
     // one preceded by a 0 bit).
     const std::size_t useful = kHeaderSize + 255 + (14 * std::min<std::size_t>(capacity, 1u << 30) + 7) / 8 + 16;
-    thread_local std::vector<std::uint8_t> file;
     const std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-    file.resize(std::min(useful, std::max(file.size(), expected)));
+    file.resize(std::min(useful, expected));
     std::size_t used = 0;
     while (used < useful) {
         if (used == file.size())
@@ -856,31 +856,30 @@ bool readPackedFile(const std::string& fileName, std::size_t capacity, const std
         if (!input.read(file.data() + used, file.size() - used, got)) {
             // The rest of the file is unknown: reading on as if it ended here
             // could give another text.
-            showMessage(cannotOpenMessage(fileName));
+            message = cannotOpenMessage(fileName);
             return false;
         }
         if (got == 0)
             break;
         used += got;
     }
-    data = file.data();
-    size = used;
+    file.resize(used);
     return true;
 }
 
 // The file reader; with `details`, it also tells what it learnt of the file.
-bool unpackFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails* details)
+// The file's bytes are held only while it reads: the text is all that stays.
+bool unpackFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails* details,
+                std::string& message)
 {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    if (!readPackedFile(fileName, capacity, data, size))
+    std::vector<std::uint8_t> file;
+    if (!readPackedFile(fileName, capacity, file, message))
         return false;
+    const std::uint8_t* data = file.data();
+    const std::size_t size = file.size();
     std::size_t length = 0;
-    std::string message;
-    if (!unpackPackedBytes(data, size, buffer, capacity, length, message)) {
-        showMessage(message);
+    if (!unpackPackedBytes(data, size, buffer, capacity, length, message))
         return false;
-    }
     if (details) {
         details->damaged = !packedBytesMatchText(data, size, std::string_view(buffer, length));
         details->contentHash = contentHash(data, size);
@@ -889,17 +888,27 @@ bool unpackFile(const std::string& fileName, char* buffer, std::size_t capacity,
     return true;
 }
 
+// The file reader that shows its message on failure.
+bool unpackFileShowingFailure(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails* details)
+{
+    std::string message;
+    if (unpackFile(fileName, buffer, capacity, details, message))
+        return true;
+    showMessage(message);
+    return false;
+}
+
 } // namespace
 
 bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity)
 {
-    return unpackFile(fileName, buffer, capacity, nullptr);
+    return unpackFileShowingFailure(fileName, buffer, capacity, nullptr);
 }
 
 bool UnpackTextFile(const std::string& fileName, char* buffer, std::size_t capacity, UnpackDetails& details)
 {
     details = {};
-    return unpackFile(fileName, buffer, capacity, &details);
+    return unpackFileShowingFailure(fileName, buffer, capacity, &details);
 }
 
 // ---- Fit ----

@@ -49,7 +49,7 @@ QPushButton* makeButton(const QString& caption, int left, QWidget* parent)
 
 } // namespace
 
-TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary)
+TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary, Controls controls)
     : QDialog(mainWindow), m_dictionary(dictionary), m_model(new LemmaListModel(m_dictionary, this)),
       m_mainWindow(mainWindow)
 {
@@ -63,6 +63,16 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary)
     // The font the layout was drawn for (11 pixels), so that captions fit.
     setFont(platform::windowFont());
 
+    if (controls == Controls::Now)
+        buildControls();
+    installEventFilter(this);
+    m_dictionary.addObserver(this);
+    // Centred on the screen, frame included, at each showing.
+    platform::keepCentredOnScreen(this);
+}
+
+void TLexidoEdit::buildControls()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(29);
@@ -153,10 +163,14 @@ TLexidoEdit::TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary)
     connect(RedoItem, &QAction::triggered, this, &TLexidoEdit::RedoClick);
     connect(ListBox1, &QListView::customContextMenuRequested, this, &TLexidoEdit::ListBox1ContextPopup);
     Edit1->installEventFilter(this);
-    installEventFilter(this);
-    m_dictionary.addObserver(this);
-    // Centred on the screen, frame included, at each showing.
-    platform::keepCentredOnScreen(this);
+    stateChanged();
+}
+
+void TLexidoEdit::setVisible(bool visible)
+{
+    if (visible && !Panel1)
+        buildControls();
+    QDialog::setVisible(visible);
 }
 
 TLexidoEdit::~TLexidoEdit()
@@ -169,6 +183,9 @@ TLexidoEdit::~TLexidoEdit()
 
 void TLexidoEdit::stateChanged()
 {
+    // Set when the controls are made.
+    if (!SaveButton)
+        return;
     SaveButton->setEnabled(m_dictionary.modified());
     // "Label1" until a dictionary is first named.
     if (!m_dictionary.path().empty())

@@ -32,8 +32,13 @@ class TLexidoEdit : public QDialog, private DictionaryObserver {
     Q_OBJECT
 
 public:
+    // When the window's controls are made: with the window, or when it is
+    // first shown (the program's start then does not pay for a window the
+    // user may never open). Until then the controls are null.
+    enum class Controls { Now, OnFirstShow };
+
     // A view of `dictionary`, which outlives the window.
-    TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary);
+    TLexidoEdit(QWidget* mainWindow, Dictionary& dictionary, Controls controls = Controls::Now);
     ~TLexidoEdit() override;
 
     // The dictionary document the window shows: the Lemma list, with the
@@ -48,21 +53,21 @@ public:
     bool unsavedChanges() const;
 
     // Controls, named as the window's layout names them.
-    QFrame* Panel1;
-    QPushButton* SaveButton;
-    QPushButton* AddButton;
-    QPushButton* DeleteButton;
-    QPushButton* ModifyButton;
-    QFrame* Panel2;
-    QLabel* Label3;
-    QLineEdit* Edit1;
-    QListView* ListBox1;
-    QLabel* Label1;
-    QLabel* Label2;
+    QFrame* Panel1 = nullptr;
+    QPushButton* SaveButton = nullptr;
+    QPushButton* AddButton = nullptr;
+    QPushButton* DeleteButton = nullptr;
+    QPushButton* ModifyButton = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QListView* ListBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
     // The list's context menu and its items.
-    QMenu* ListMenu;
-    QAction* UndoItem;
-    QAction* RedoItem;
+    QMenu* ListMenu = nullptr;
+    QAction* UndoItem = nullptr;
+    QAction* RedoItem = nullptr;
 
 public slots:
     void AddButtonClick();
@@ -89,12 +94,17 @@ public:
     int selectedIndex() const;
     void setSelectedIndex(int index);
 
+    // Makes the controls first when the window is first shown.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the controls and sets them to the document's state.
+    void buildControls();
     // SaveButton and Label1 follow the document.
     void stateChanged() override;
     // Selects what an undo or redo brought back and updates the count.

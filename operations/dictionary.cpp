@@ -6,6 +6,9 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "base/contenthash.h"
 #include "base/invisible.h"
 #include "base/lines.h"
@@ -56,6 +59,23 @@ void Dictionary::setModified(bool modified)
     notifyState();
 }
 
+namespace {
+
+// Gives the whole memory pages inside the `size` bytes at `data` back to the
+// system. The memory stays the caller's and usable: those bytes read as zeros
+// until they are written again.
+void givePagesBack(char* data, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + size) / page * page;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace
+
 LoadResult Dictionary::load(const std::string& path, char* decodeBuffer, std::size_t capacity)
 {
     setPath(path);
@@ -66,7 +86,10 @@ LoadResult Dictionary::load(const std::string& path, char* decodeBuffer, std::si
     if (!UnpackTextFile(path, decodeBuffer, capacity, details))
         return {LoadStatus::BadFile, 0};
     m_damaged = details.damaged;
-    LoadResult result = replaceLemmata(std::string_view(decodeBuffer, details.length));
+    // Once the list has its own copy, the unpacked text's pages go back to
+    // the system before the list's index takes its memory.
+    LoadResult result = replaceLemmata(std::string_view(decodeBuffer, details.length),
+                                       [&] { givePagesBack(decodeBuffer, details.length + 1); });
     if (result && identified) {
         m_fingerprint = DiskFingerprint{identity, details.contentHash};
         m_diskIdentity = identity;
@@ -80,12 +103,12 @@ LoadResult Dictionary::loadText(const std::string& path, std::string_view text)
     return replaceLemmata(text);
 }
 
-LoadResult Dictionary::replaceLemmata(std::string_view text)
+LoadResult Dictionary::replaceLemmata(std::string_view text, const std::function<void()>& textCopied)
 {
     LoadResult result;
     notifyObservers([&](DictionaryObserver& o) { o.lemmataAboutToBeReplaced(); });
     try {
-        m_lemmata.setText(text);
+        m_lemmata.setText(text, textCopied);
     } catch (const LemmaCapacityError&) {
         result.status = LoadStatus::Partial;
     } catch (const std::bad_alloc&) {

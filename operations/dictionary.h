@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,7 +82,10 @@ public:
 
     // Loads the dictionary file at `path`. The path is taken first, whatever
     // the outcome; a file the reader refuses leaves the list as it was; a
-    // list that runs out of capacity keeps the lemmata taken so far.
+    // list that runs out of capacity keeps the lemmata taken so far. The file
+    // is unpacked into `decodeBuffer`, whose content is not kept: once the
+    // list holds the text, the buffer's whole pages go back to the system
+    // (they read as zeros until written again).
     LoadResult load(const std::string& path, char* decodeBuffer, std::size_t capacity);
     // The same with the file's Word-list text already at hand (for tests and
     // benchmarks).
@@ -175,9 +179,9 @@ private:
     void markFileMatchesList();
     void setPath(const std::string& path);
     void setModified(bool modified);
-    // Replaces the lemmata with the lines of a Word-list text, the fit
-    // counted along.
-    LoadResult replaceLemmata(std::string_view text);
+    // Replaces the lemmata with the lines of a Word-list text (see
+    // LemmaList::setText), the fit counted along.
+    LoadResult replaceLemmata(std::string_view text, const std::function<void()>& textCopied = {});
     void notifyState();
     PackStatus fitsAfter(std::size_t removedIndex, std::string_view added) const;
     EditResult insert(std::string_view lemma);

@@ -114,12 +114,14 @@ std::string LemmaList::text() const
     return out;
 }
 
-void LemmaList::setText(std::string_view text)
+void LemmaList::setText(std::string_view text, const std::function<void()>& textCopied)
 {
     clear();
     text = textUpToNul(text);
     // The lines stay where they are in one copy of the text.
     m_arena.assign(text);
+    if (textCopied)
+        textCopied();
     // Room for every line at once: a growing list would hold its old and
     // new storage together, over and over.
     m_items.reserve(std::min(countLines(m_arena), m_capacity));

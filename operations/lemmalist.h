@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -60,8 +61,12 @@ public:
     // Replaces the content with the lines of `text` (cut at its first NUL).
     // Already-sorted texts load in linear time. Throws LemmaCapacityError when
     // the text holds more lines than the capacity; the list then holds the
-    // lines before the refused one, sorted.
-    void setText(std::string_view text);
+    // lines before the refused one, sorted. `textCopied`, when given, is
+    // called once the list holds its own copy of the text, before it makes
+    // its index of the lines: the caller may give the text's memory back
+    // then, so that the text, its copy and the index never take memory all
+    // at once.
+    void setText(std::string_view text, const std::function<void()>& textCopied = {});
 
     // The finder: binary search with the case-distinguishing comparison.
     // Returns the lemma equal to `text`, else the first lemma that sorts after

@@ -2,9 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <QFontMetrics>
-#include <QTextLayout>
-
 #include "base/localetext.h"
 
 namespace lexido::platform {
@@ -28,23 +25,6 @@ StartupWarmUp::~StartupWarmUp()
 }
 
 void StartupWarmUp::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-FontWarmUp::FontWarmUp(const QFont& font)
-    : m_thread([font] {
-          QFontMetrics(font).boundingRect(QStringLiteral("Lemma &Finder"));
-          QTextLayout layout(QStringLiteral("Ready 0123456789"), font);
-          layout.beginLayout();
-          layout.createLine();
-          layout.endLayout();
-      })
-{
-}
-
-FontWarmUp::~FontWarmUp()
 {
     if (m_thread.joinable())
         m_thread.join();

@@ -9,8 +9,6 @@
 
 #include <thread>
 
-#include <QFont>
-
 namespace lexido::platform {
 
 class StartupWarmUp {
@@ -25,23 +23,6 @@ public:
     // Waits for the work to end. Call it before the first window is made:
     // from then on the GUI thread uses fonts and the collator itself.
     void wait();
-
-private:
-    std::thread m_thread;
-};
-
-// Font work done ahead on a second thread once the application object
-// exists: the font is matched and its face loaded and shaped with, which
-// the first widget that measures text would otherwise do on the GUI thread.
-// The font database is shared by all threads and safe to use from any, so
-// the GUI thread goes on building windows meanwhile and waits for nothing.
-// Ends with the work; destroy it before the application object.
-class FontWarmUp {
-public:
-    explicit FontWarmUp(const QFont& font);
-    ~FontWarmUp();
-    FontWarmUp(const FontWarmUp&) = delete;
-    FontWarmUp& operator=(const FontWarmUp&) = delete;
 
 private:
     std::thread m_thread;

@@ -98,7 +98,7 @@ std::string commandLineDictionaryName(const std::vector<std::string>& arguments)
     return cut == std::string::npos ? joined : joined.substr(cut + 1);
 }
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, TLexidoEdit::Controls editorControls)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
@@ -112,7 +112,7 @@ TForm1::TForm1(QWidget* parent)
     buildControls();
     buildFileMenu();
     // The editor window: a view of the document, made with this window.
-    m_lexidoEdit = new TLexidoEdit(this, m_dictionary);
+    m_lexidoEdit = new TLexidoEdit(this, m_dictionary, editorControls);
     // A wait for another program's lock says so in the first panel.
     setLockWaitStatus({[this] { return panelText(0); }, [this](const QString& text) { setPanelText(0, text); }});
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "editor/lexidoedit.h"
 #include "operations/dictionary.h"
 #include "platform/dialogs.h"
 #include "platform/launch.h"
@@ -27,7 +28,6 @@ class QTimer;
 
 namespace lexido {
 
-class TLexidoEdit;
 class TSplash;
 
 // The hint of a control, shown in the second status panel while the pointer
@@ -41,8 +41,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    // Runs FormCreate: DictionaryFolder is set and the folder listed.
-    explicit TForm1(QWidget* parent = nullptr);
+    // Runs FormCreate: DictionaryFolder is set and the folder listed. The
+    // editor window's controls are made as `editorControls` says (the
+    // program makes them when the user first opens it).
+    explicit TForm1(QWidget* parent = nullptr, TLexidoEdit::Controls editorControls = TLexidoEdit::Controls::Now);
     ~TForm1() override;
 
     // The program's dictionary document: the Lemma list and the file it

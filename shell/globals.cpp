@@ -12,7 +12,8 @@ std::string DictionaryFolder;
 
 // Allocated during static initialisation, before main() runs, and never
 // freed: dictionaries are unpacked into it until the process ends. The pages
-// are touched only as far as a dictionary fills them.
+// are touched only as far as a dictionary fills them, and a load gives them
+// back once the Lemma list holds the text.
 char* const DecodeBuffer = new char[kDecodeBufferSize];
 
 namespace {

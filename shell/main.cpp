@@ -1,6 +1,8 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
+#include <malloc.h>
+
 #include <clocale>
 #include <memory>
 #include <string>
@@ -59,20 +61,26 @@ void bringToFront(QWidget* mainWindow, QWidget* editor)
 int main(int argc, char** argv)
 {
     using namespace lexido;
+    // One heap for all threads: the threads of the start (the warm-up, the
+    // toolkit's) would each take an arena of their own, whose pages stay with
+    // the process.
+    mallopt(M_ARENA_MAX, 1);
     // DecodeBuffer was allocated when the process started (globals.cpp).
     setCommandLine(std::vector<std::string>(argv, argv + argc));
 
     // The locale the application object would set: set before the warm-up
     // thread reads it, not while.
     std::setlocale(LC_ALL, "");
-    // Fonts and collation are made ready on the other core meanwhile.
+    // The font configuration and the collator are made ready on the other
+    // core meanwhile.
     platform::StartupWarmUp warmUp;
     TApplication app(argc, argv);
     // Every window, menu and message box in the font the windows were laid
     // out for; the system's default font is then never loaded.
     QApplication::setFont(platform::windowFont());
-    // Matched and loaded on the other core while the windows are built.
-    const platform::FontWarmUp fonts(QApplication::font());
+    // The face itself is loaded here, by the first window that measures text:
+    // the toolkit keeps its font engines per thread, so loading it ahead on
+    // another thread did the work twice and slowed the start.
     platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
     platform::WindowSystem& windows = platform::windowSystem();
     const platform::WindowId applicationWindow = windows.createApplicationWindow(platform::applicationTitle());
@@ -95,7 +103,8 @@ int main(int argc, char** argv)
         splash->repaint();
         QApplication::processEvents();
 
-        form1 = std::make_unique<TForm1>();
+        // The editor's controls are made when the user first opens it.
+        form1 = std::make_unique<TForm1>(nullptr, TLexidoEdit::Controls::OnFirstShow);
         form1->setSplash(splash.get());
         TLexidoEdit* lexidoEdit = form1->lexidoEdit();
 

@@ -9,15 +9,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/fileio.h"
@@ -342,6 +346,47 @@ TEST_F(DictionaryTest, TheIdentityOnDiskFollowsOurWritesAndShowsOthers)
     writeDictionary("W.OVD", {"written", "by", "another", "program"});
     ASSERT_TRUE(identifyFile(path("W.OVD"), now));
     EXPECT_NE(*dictionary.diskIdentity(), now);
+}
+
+// The pages of the decode buffer that the text filled, and that are in memory.
+std::pair<std::size_t, std::size_t> residentPages(const char* buffer, std::size_t length)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pages = length / page;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(const_cast<char*>(buffer), pages * page, resident.data()) != 0)
+        return {pages, 0};
+    std::size_t in = 0;
+    for (const unsigned char r : resident)
+        in += r & 1;
+    return {pages, in};
+}
+
+// Once the list holds the text, the buffer it was unpacked into gives its
+// pages back; it serves the next load all the same.
+TEST_F(DictionaryTest, TheUnpackedTextGivesItsPagesBackOnceTheListHoldsIt)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < 20000; ++i)
+        words.push_back("word" + std::to_string(100000 + i));
+    writeDictionary("big.OVD", words);
+    const std::size_t length = wordList(words).size();
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(page, (kDecodeBufferSize + page - 1) / page * page)), &std::free);
+    ASSERT_TRUE(buffer);
+
+    ASSERT_TRUE(UnpackTextFile(path("big.OVD"), buffer.get(), kDecodeBufferSize));
+    const auto [pages, filled] = residentPages(buffer.get(), length);
+    ASSERT_GT(pages, 30u);
+    ASSERT_EQ(filled, pages) << "the unpacked text is in memory";
+
+    for (int load = 0; load < 2; ++load) {
+        Dictionary dictionary;
+        ASSERT_TRUE(dictionary.load(path("big.OVD"), buffer.get(), kDecodeBufferSize));
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), words);
+        EXPECT_EQ(residentPages(buffer.get(), length).second, 0u);
+    }
 }
 
 TEST(TypedLemma, RefusesWhatALemmaCannotBe)

@@ -320,6 +320,40 @@ TEST_F(LexidoEditTest, PathLabelNamesTheFileAsTheUserReadsIt)
     EXPECT_GT(needed.height(), edit.Label1->fontMetrics().height()) << "more than one line";
 }
 
+// A window whose controls are made at its first showing shows then what one
+// made with them would: the document's path, its unsaved state, its list.
+TEST_F(LexidoEditTest, ControlsMadeAtTheFirstShowingFollowTheDocumentAsItIsThen)
+{
+    for (const bool unsaved : {false, true}) {
+        SCOPED_TRACE(unsaved ? "unsaved" : "saved");
+        Dictionary laterDocument;
+        TLexidoEdit later(&mainWindow, laterDocument, TLexidoEdit::Controls::OnFirstShow);
+        EXPECT_EQ(later.ListBox1, nullptr);
+        ASSERT_TRUE(later.dictionary().loadText(dictionary, "apple\r\nbanana\r\ncherry\r\n"));
+        if (unsaved) {
+            ASSERT_TRUE(later.dictionary().add("date"));
+        }
+        mainWindow.show();
+        later.show();
+        later.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&later));
+
+        ASSERT_NE(later.ListBox1, nullptr);
+        EXPECT_EQ(later.Label1->text(), QFile::decodeName(QByteArray::fromStdString(dictionary)));
+        EXPECT_EQ(later.SaveButton->isEnabled(), unsaved);
+        EXPECT_EQ(later.Label2->text(), unsaved ? QStringLiteral("4 lemmata") : QStringLiteral("3 lemmata"));
+        EXPECT_EQ(later.ListBox1->model()->rowCount(), unsaved ? 4 : 3);
+        EXPECT_EQ(later.ListBox1->model()->index(1, 0).data().toString(), QStringLiteral("banana"));
+        EXPECT_EQ(later.focusWidget(), later.ListBox1);
+        // The controls follow the document from then on.
+        ASSERT_TRUE(later.dictionary().remove(0));
+        EXPECT_TRUE(later.SaveButton->isEnabled());
+        EXPECT_EQ(later.ListBox1->model()->rowCount(), unsaved ? 3 : 2);
+        later.dictionary().discardUnsavedState();
+        later.hide();
+    }
+}
+
 // ---- Add ----
 
 TEST_F(LexidoEditTest, AddPutsNewLemmaInPlaceOrRefusesIt)
