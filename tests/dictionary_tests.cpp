@@ -177,6 +177,16 @@ TEST_F(DictionaryTest, ModifyTakesInvisibleCharactersOutOfALemma)
         ASSERT_TRUE(dictionary.loadText(path("W.OVD"), c.text));
         EXPECT_EQ(dictionary.modify(c.index, c.to).status, c.status);
         EXPECT_EQ(lemmataOf(dictionary.lemmata()), c.after);
+        if (c.status != EditStatus::Done)
+            continue;
+        // Undone, the lemma holds its invisible characters again, though it
+        // compares equal to the one it replaces; redone, they go again.
+        LemmaList loaded;
+        loaded.setText(c.text);
+        EXPECT_EQ(dictionary.undo().change, UndoChange::Replaced);
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), lemmataOf(loaded));
+        EXPECT_EQ(dictionary.redo().change, UndoChange::Replaced);
+        EXPECT_EQ(lemmataOf(dictionary.lemmata()), c.after);
     }
 }
 
