@@ -371,6 +371,19 @@ protected:
         ASSERT_TRUE(keepVersion(file("a.OVD")));
         writeDictionary("a.OVD", {"three"});
     }
+
+    // gone.OVD ("lost", "words") deleted from the window, kept.OVD ("x") left;
+    // nothing selected.
+    void deleteGoneBesideKept()
+    {
+        writeDictionary("gone.OVD", {"lost", "words"});
+        writeDictionary("kept.OVD", {"x"});
+        makeForm();
+        selectWithoutLoading(QStringLiteral("gone.OVD"));
+        m_script->answerBox(platform::IDYES);
+        m_form->DeleteFileClick();
+        ASSERT_EQ(listed(), QStringList({"kept.OVD"}));
+    }
 };
 
 TEST_F(RestoreVersion, PutsTheChosenVersionBackAndReloadsIt)
@@ -421,13 +434,7 @@ TEST_F(RestoreVersion, AsksBeforeDiscardingUnsavedChanges)
 
 TEST_F(RestoreVersion, WithNothingSelectedBringsBackADeletedDictionary)
 {
-    writeDictionary("gone.OVD", {"lost", "words"});
-    writeDictionary("kept.OVD", {"x"});
-    makeForm();
-    selectWithoutLoading(QStringLiteral("gone.OVD"));
-    m_script->answerBox(platform::IDYES);
-    m_form->DeleteFileClick();
-    ASSERT_EQ(listed(), QStringList({"kept.OVD"}));
+    deleteGoneBesideKept();
 
     m_form->FileListBox1->setItemIndex(-1);
     m_script->clear();
@@ -451,12 +458,7 @@ TEST_F(RestoreVersion, WithNothingSelectedBringsBackADeletedDictionary)
 
 TEST_F(RestoreVersion, TheMenuBringsBackADeletedDictionaryWhateverIsSelected)
 {
-    writeDictionary("gone.OVD", {"lost", "words"});
-    writeDictionary("kept.OVD", {"x"});
-    makeForm();
-    selectWithoutLoading(QStringLiteral("gone.OVD"));
-    m_script->answerBox(platform::IDYES);
-    m_form->DeleteFileClick();
+    deleteGoneBesideKept();
     clickEntry(QStringLiteral("kept.OVD"));
 
     m_script->clear();
