@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -146,6 +147,30 @@ protected:
 
     std::string path(const std::string& name) const { return m_dir.file(name); }
 
+    // Rounds of two `lexido-cli COMMAND d.OVD SOURCE` at once, one source
+    // named "left", the other "right", each written by `textOf(stem, round)`
+    // first; the number of writers that failed.
+    int twoWritersPerRound(const char* command, int rounds,
+                           const std::function<std::string(const std::string& stem, int round)>& textOf)
+    {
+        TempDir sources;
+        int failedExits = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<pid_t> running;
+            for (const std::string stem : {"left", "right"}) {
+                const std::string source = sources.file(stem + std::to_string(round) + ".txt");
+                writeFile(source, textOf(stem, round));
+                running.push_back(m_cli.start({command, "d.OVD", source}));
+            }
+            for (const pid_t pid : running) {
+                const Finished finished = m_cli.wait(pid);
+                EXPECT_EQ(finished.status, 0) << "round " << round << ": " << finished.err;
+                failedExits += finished.status != 0;
+            }
+        }
+        return failedExits;
+    }
+
     TempDir m_dir;
     Cli m_cli{m_dir.path()};
 };
@@ -190,29 +215,17 @@ TEST_F(CliConcurrency, TwoMergesAtOnceKeepTheUnionOfTheirSources)
 {
     constexpr int kRounds = 20;
     constexpr int kWordsPerSource = 150;
-    TempDir sources;
     ASSERT_TRUE(packTextFile(path("d.OVD"), wordList({"first"})));
     std::vector<std::string> merged = {"first"};
-    int failedExits = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<pid_t> running;
-        for (const char* stem : {"left", "right"}) {
-            std::string text;
-            for (int i = 0; i < kWordsPerSource; ++i) {
-                const std::string word = wordFor(stem, round * kWordsPerSource + i);
-                text += word + (i % 10 == 9 ? "\n" : " ");
-                merged.push_back(word);
-            }
-            const std::string source = sources.file(std::string(stem) + std::to_string(round) + ".txt");
-            writeFile(source, text);
-            running.push_back(m_cli.start({"merge", "d.OVD", source}));
+    const int failedExits = twoWritersPerRound("merge", kRounds, [&](const std::string& stem, int round) {
+        std::string text;
+        for (int i = 0; i < kWordsPerSource; ++i) {
+            const std::string word = wordFor(stem, round * kWordsPerSource + i);
+            text += word + (i % 10 == 9 ? "\n" : " ");
+            merged.push_back(word);
         }
-        for (const pid_t pid : running) {
-            const Finished finished = m_cli.wait(pid);
-            EXPECT_EQ(finished.status, 0) << "round " << round << ": " << finished.err;
-            failedExits += finished.status != 0;
-        }
-    }
+        return text;
+    });
 
     const std::optional<std::vector<std::string>> lemmata = lemmaSet(path("d.OVD"));
     ASSERT_TRUE(lemmata);
@@ -239,31 +252,21 @@ TEST_F(CliConcurrency, TwoImportsAtOnceKeepTheUnionOfTheirListsOnce)
 {
     constexpr int kRounds = 20;
     constexpr int kWordsPerList = 100;
-    TempDir sources;
     ASSERT_TRUE(packTextFile(path("d.OVD"), wordList({"first"})));
     std::vector<std::string> imported = {"first"};
-    int failedExits = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const int failedExits = twoWritersPerRound("import", kRounds, [&](const std::string& stem, int round) {
+        // Both lists hold the round's shared word.
         const std::string shared = wordFor("both", round);
-        imported.push_back(shared);
-        std::vector<pid_t> running;
-        for (const char* stem : {"left", "right"}) {
-            std::string list = shared + "\n";
-            for (int i = 0; i < kWordsPerList; ++i) {
-                const std::string word = wordFor(stem, round * kWordsPerList + i);
-                list += word + "\n";
-                imported.push_back(word);
-            }
-            const std::string source = sources.file(std::string(stem) + std::to_string(round) + ".txt");
-            writeFile(source, list);
-            running.push_back(m_cli.start({"import", "d.OVD", source}));
+        if (stem == "left")
+            imported.push_back(shared);
+        std::string list = shared + "\n";
+        for (int i = 0; i < kWordsPerList; ++i) {
+            const std::string word = wordFor(stem, round * kWordsPerList + i);
+            list += word + "\n";
+            imported.push_back(word);
         }
-        for (const pid_t pid : running) {
-            const Finished finished = m_cli.wait(pid);
-            EXPECT_EQ(finished.status, 0) << "round " << round << ": " << finished.err;
-            failedExits += finished.status != 0;
-        }
-    }
+        return list;
+    });
 
     const std::optional<std::vector<std::string>> lemmata = lemmaSet(path("d.OVD"));
     ASSERT_TRUE(lemmata);
