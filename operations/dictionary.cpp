@@ -530,15 +530,8 @@ EditResult Dictionary::modify(std::size_t index, std::string_view lemma)
     // characters (stored by another program, or before they were refused) is
     // the exception: the user takes them out by making it the text it shows,
     // which compares equal to it; only another lemma equal to that refuses it.
-    const std::ptrdiff_t first = m_lemmata.findIgnoringCase(lemma);
-    bool duplicate = first >= 0;
-    if (duplicate && findInvisibleCp1252(m_lemmata.get(index))) {
-        duplicate = false;
-        // Lemmata equal with case ignored stand together from the first one on.
-        for (auto i = static_cast<std::size_t>(first);
-             i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), lemma) == 0; ++i)
-            duplicate = duplicate || i != index;
-    }
+    const bool duplicate = findInvisibleCp1252(m_lemmata.get(index)) ? equalLemmaOtherThan(lemma, index).has_value()
+                                                                     : m_lemmata.findIgnoringCase(lemma) >= 0;
     if (duplicate) {
         result.status = EditStatus::Duplicate;
         return result;
@@ -567,6 +560,21 @@ EditResult Dictionary::remove(std::size_t index)
     result.index = index;
     recordStep({std::move(old), std::nullopt});
     return result;
+}
+
+std::optional<std::size_t> Dictionary::equalLemmaOtherThan(std::string_view lemma,
+                                                           std::optional<std::size_t> except) const
+{
+    // Lemmata equal with case ignored stand together from the first one on.
+    const std::ptrdiff_t first = m_lemmata.findIgnoringCase(lemma);
+    if (first < 0)
+        return std::nullopt;
+    for (auto i = static_cast<std::size_t>(first);
+         i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), lemma) == 0; ++i) {
+        if (i != except)
+            return i;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> Dictionary::indexOfSpelling(std::string_view lemma) const
@@ -640,14 +648,9 @@ UndoResult Dictionary::apply(const std::optional<std::string>& from, const std::
     if (to) {
         // Another lemma equal to it, case ignored (the one the step takes
         // out does not count: a modify may have only taken out invisible
-        // characters). Equal lemmata stand together from the first one on.
-        if (const std::ptrdiff_t first = m_lemmata.findIgnoringCase(*to); first >= 0) {
-            for (auto i = static_cast<std::size_t>(first);
-                 i < m_lemmata.count() && AnsiCompareText(m_lemmata.get(i), *to) == 0; ++i) {
-                if (!at || i != *at)
-                    return blocked(quoted(m_lemmata.get(i)) + " is in the list already");
-            }
-        }
+        // characters).
+        if (const std::optional<std::size_t> other = equalLemmaOtherThan(*to, at))
+            return blocked(quoted(m_lemmata.get(*other)) + " is in the list already");
         if (!from && m_lemmata.count() >= m_lemmata.capacity())
             return blocked("the list cannot take more lemmata");
         if (const PackStatus fit = fitsAfter(at.value_or(m_lemmata.count()), *to); fit != PackStatus::Ok)

@@ -189,6 +189,9 @@ private:
     // Add, with or without a step of undo (the edits that go again onto a
     // file's current content take none: they are steps already).
     EditResult addLemma(std::string_view lemma, bool recordUndoStep);
+    // The index of a lemma equal to `lemma` with case ignored, other than the
+    // one at `except`.
+    std::optional<std::size_t> equalLemmaOtherThan(std::string_view lemma, std::optional<std::size_t> except) const;
     // The index of the lemma spelled exactly as given, case included.
     std::optional<std::size_t> indexOfSpelling(std::string_view lemma) const;
     // Records a done edit as a step, dropping the steps that could be redone.
