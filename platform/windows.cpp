@@ -1,5 +1,7 @@
 #include "platform/windows.h"
 
+#include <QtGlobal>
+
 namespace lexido::platform {
 
 WindowSystem& x11WindowSystem(); // windows_x11.cpp
@@ -21,6 +23,13 @@ WindowId WindowSystem::findWindow(const QString& title)
             return window;
     }
     return 0;
+}
+
+void preferX11Platform()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 WindowSystem& windowSystem()

@@ -45,8 +45,20 @@ public:
 
     // Bring a window to the top of the window order. False when it is gone.
     virtual bool raiseWindow(WindowId window) = 0;
+    // Whether there is a desktop to work with: an X display. Without one no
+    // window is found and nothing can be raised or typed into.
+    virtual bool hasDisplay() = 0;
+
     // Make a window the one with the keyboard focus. False when it is gone.
+    // Under a window manager this asks the manager to activate it, which the
+    // manager may do later, or never (some ignore such requests): check with
+    // hasFocusIn.
     virtual bool setForegroundWindow(WindowId window) = 0;
+    // Gives a window the keyboard focus directly, as is done without a window
+    // manager: sets the input focus on it and asks it to take the focus (for
+    // programs that take part in that). For a window manager that ignored
+    // setForegroundWindow. False when the window is gone or not shown.
+    virtual bool focusWindow(WindowId window) = 0;
     // The top-level window that has the keyboard focus; 0 when none.
     virtual WindowId focusedWindow() = 0;
     // Whether the keyboard focus is in `window`: on the window itself or on
@@ -71,6 +83,14 @@ public:
     // `window`, one of our application windows.
     virtual void setRaisedHandler(WindowId window, std::function<void()> handler) = 0;
 };
+
+// Chooses Qt's X11 platform when there is an X display (DISPLAY set; on a
+// Wayland desktop, its Xwayland) and the user has not chosen a platform
+// (QT_QPA_PLATFORM): bringing another program's window forward and typing
+// into it needs X11, and so does finding the running instance. Without an X
+// display Qt starts on whatever it finds. Call before the application object
+// is made.
+void preferX11Platform();
 
 // The window system in use: the X11 one unless a test installed another.
 WindowSystem& windowSystem();

@@ -84,7 +84,9 @@ public:
     std::vector<WindowId> topLevelWindows() override;
     QString windowTitle(WindowId window) override;
     bool raiseWindow(WindowId window) override;
+    bool hasDisplay() override { return display() != nullptr; }
     bool setForegroundWindow(WindowId window) override;
+    bool focusWindow(WindowId window) override;
     WindowId focusedWindow() override;
     bool hasFocusIn(WindowId window) override;
     void sendKey(unsigned virtualKey, bool keyUp) override;
@@ -354,6 +356,13 @@ bool X11WindowSystem::setForegroundWindow(WindowId window)
                        SubstructureRedirectMask | SubstructureNotifyMask, &event);
         });
     }
+    return focusWindow(window);
+}
+
+bool X11WindowSystem::focusWindow(WindowId window)
+{
+    if (!display() || !window)
+        return false;
     XWindowAttributes attributes{};
     if (!checked([&] { XGetWindowAttributes(m_display, window, &attributes); }) || attributes.map_state != IsViewable)
         return false;

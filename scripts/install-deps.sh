@@ -37,6 +37,9 @@ test_packages=(
     xvfb
     xauth
     openbox
+    weston
+    xwayland
+    qt6-wayland
     x11-utils
     # Spelling tools whose word lists the import and export tests read and
     # write for real.

@@ -32,6 +32,9 @@ const QString kHostTitle = QStringLiteral("Orvel32");
 const std::string kHostExecutable = "Orvel32.exe";
 const std::string kHostLaunchName = "Orvel32";
 constexpr int kShowNormal = 1;
+// When the host's window could not be given the keyboard focus: some
+// desktops let no program bring another's window forward.
+const QString kNotInFront = QStringLiteral("Orvel32 could not be brought to the front");
 
 // How long a host just started is given to show its window, and how often
 // it is looked for meanwhile. A Windows host started through Wine is given
@@ -41,6 +44,10 @@ constexpr int kShowNormal = 1;
 constexpr int kHostWaitMs = 10000;
 constexpr int kWineHostWaitMs = 30000;
 constexpr int kSearchIntervalMs = 50;
+
+// How long a window manager is given to carry out a request to activate the
+// host, and then the host to take the focus that was given to it directly.
+constexpr int kFocusWaitMs = 2000;
 
 // After the host is brought forward it is given time to settle before the
 // first key, and each later key follows a pause.
@@ -104,55 +111,86 @@ bool startHost(const std::string& file, const std::string& parameters, const std
     return FileExecute(file, parameters, directory, showCommand, &started);
 }
 
-// Waits under the hourglass, letting window messages through, until the
-// window of a host just started is there and takes the focus, or until the
-// wait's bound is reached. A window may be found before it is shown (or,
-// under a window manager, framed), and only then will it take the focus.
-// Wine runs a Windows program in the process it was started as, so when
-// that process has ended without a window (a 32-bit program where Wine can
-// run 64-bit ones only, say) there is nothing more to wait for. Returns the
-// window found, 0 when there is none; `inFront` tells whether it took the
-// focus.
-WindowId waitForStartedHost(WindowSystem& windows, const platform::StartedProgram& started, bool& inFront)
+// Lets window messages through until `done` holds or `boundMs` have passed,
+// counting both the pauses and the clock: a test's pauses take no time, and a
+// nested handler may hold a pause up for long.
+template <typename Done>
+bool waitUntil(int boundMs, Done done)
 {
-    const HourglassCursor hourglass;
-    inFront = false;
-    WindowId host = 0;
-    const int boundMs = started.throughWine ? kWineHostWaitMs : kHostWaitMs;
     const auto start = std::chrono::steady_clock::now();
     const auto bound = std::chrono::milliseconds(boundMs);
-    // Both the pauses and the clock count: a test's pauses take no time, and
-    // a nested handler may hold a pause up for long.
     for (int waited = 0; waited < boundMs && std::chrono::steady_clock::now() - start < bound;
          waited += kSearchIntervalMs) {
         letMessagesThroughFor(kSearchIntervalMs);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+// Waits under the hourglass, letting window messages through, until the
+// window of a host just started is there and shown, or until the wait's
+// bound is reached. A window may be found before it is shown (or, under a
+// window manager, framed), and only then can it take the focus. Wine runs a
+// Windows program in the process it was started as, so when that process has
+// ended without a window (a 32-bit program where Wine can run 64-bit ones
+// only, say) there is nothing more to wait for. Returns the window found, 0
+// when there is none; `shown` tells whether it could be given the focus.
+WindowId waitForStartedHost(WindowSystem& windows, const platform::StartedProgram& started, bool& shown)
+{
+    const HourglassCursor hourglass;
+    shown = false;
+    WindowId host = 0;
+    waitUntil(started.throughWine ? kWineHostWaitMs : kHostWaitMs, [&] {
         host = windows.findWindow(kHostTitle);
         if (host) {
             windows.raiseWindow(host);
-            if (windows.setForegroundWindow(host)) {
-                inFront = true;
-                break;
-            }
-        } else if (started.throughWine && started.ended && started.ended()) {
-            break;
+            shown = windows.setForegroundWindow(host);
+            return shown;
         }
-    }
+        return started.throughWine && started.ended && started.ended();
+    });
     return host;
+}
+
+// Brings the host in front with the keyboard focus in it, and tells whether
+// the focus is there. A window manager is asked first; it may take its time,
+// or ignore the request (as some do with requests from other programs): then
+// the host is raised and given the focus directly, as without a window
+// manager. `asked` tells whether the manager has been asked already.
+bool bringHostToFront(WindowSystem& windows, WindowId host, bool asked)
+{
+    const auto focused = [&] { return windows.hasFocusIn(host); };
+    if (!asked) {
+        windows.raiseWindow(host);
+        windows.setForegroundWindow(host);
+    }
+    if (focused() || waitUntil(kFocusWaitMs, focused))
+        return true;
+    windows.raiseWindow(host);
+    if (!windows.focusWindow(host))
+        return false;
+    return focused() || waitUntil(kFocusWaitMs, focused);
 }
 
 // Types the help keys into the host. The keys go to whatever window has the
 // focus: when that is no longer the host or a window inside it (the user
-// went to another window), the rest is not sent.
-void typeHelpKeys(WindowSystem& windows, WindowId host)
+// went to another window), the rest is not sent. False when the focus was
+// not in the host even for the first key: a window manager may take back a
+// focus given without it (Weston's does, at once).
+bool typeHelpKeys(WindowSystem& windows, WindowId host)
 {
+    bool first = true;
     for (const KeyStep& step : kHelpKeys) {
         if (step.pauseBeforeMs > 0)
             sleepFor(step.pauseBeforeMs);
         if (!windows.hasFocusIn(host))
-            return;
+            return !first;
+        first = false;
         for (int i = 0; i < step.eventCount; ++i)
             windows.sendKey(step.events[i].key, step.events[i].up);
     }
+    return true;
 }
 
 } // namespace
@@ -173,27 +211,41 @@ void TForm1::HelpBtnClick()
     const auto done = qScopeGuard([this] { m_helpBusy = false; });
 
     WindowSystem& windows = platform::windowSystem();
+    // Other programs' windows can be found, raised and typed into only
+    // through an X display (on a Wayland desktop, through its X server).
+    if (!windows.hasDisplay()) {
+        platform::ShowMessage(QStringLiteral("Help needs an X11 display to bring Orvel32 to the front, and there is "
+                                             "none: start Lexido in an X11 session, or in a Wayland session with "
+                                             "Xwayland (DISPLAY set)."));
+        return;
+    }
     WindowId host = windows.findWindow(kHostTitle);
-    bool inFront = false;
+    bool asked = false;
     if (!host && fileExists(DictionaryFolder + kHostExecutable)) {
         // A refused start has been explained by the launcher's own box, and
         // there is no window to wait for.
         platform::StartedProgram started;
         if (!startHost(DictionaryFolder + kHostLaunchName, std::string(), std::string(), kShowNormal, started))
             return;
-        host = waitForStartedHost(windows, started, inFront);
+        host = waitForStartedHost(windows, started, asked);
     }
     if (!host) {
         platform::ShowMessage(QStringLiteral("Orvel32 not found"));
         return;
     }
-    if (!inFront) {
-        windows.raiseWindow(host);
-        windows.setForegroundWindow(host);
+    // Keys typed while the focus is elsewhere would reach another program.
+    bool inFront = false;
+    {
+        const HourglassCursor hourglass;
+        inFront = bringHostToFront(windows, host, asked);
     }
-    passMessages();
-    sleepFor(kSettleMs);
-    typeHelpKeys(windows, host);
+    if (inFront) {
+        passMessages();
+        sleepFor(kSettleMs);
+        inFront = typeHelpKeys(windows, host);
+    }
+    if (!inFront)
+        platform::ShowMessage(kNotInFront);
 }
 
 } // namespace lexido

@@ -1,6 +1,9 @@
 // The program's entry: one running instance per user, the splash window, the
 // main window and the editor window, the message loop.
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <malloc.h>
 
 #include <clocale>
@@ -52,8 +55,27 @@ void bringToFront(QWidget* mainWindow, QWidget* editor)
     front->activateWindow();
     // The request comes from the user's second start: asked for as the user's
     // own, a window manager's focus-stealing rule does not hold it back (as
-    // it may hold back the toolkit's request under load).
-    lexido::platform::windowSystem().setForegroundWindow(static_cast<lexido::platform::WindowId>(front->winId()));
+    // it may hold back the toolkit's request under load). A manager that
+    // ignores it (Weston's, for X programs) leaves the focus where it was:
+    // the window then takes the focus itself, as without a window manager.
+    lexido::platform::WindowSystem& windows = lexido::platform::windowSystem();
+    const auto window = static_cast<lexido::platform::WindowId>(front->winId());
+    windows.setForegroundWindow(window);
+    constexpr int kFocusWaitMs = 2000;
+    constexpr int kCheckIntervalMs = 50;
+    auto* check = new QTimer(front);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(check, &QTimer::timeout, front, [check, started, window, &windows] {
+        if (windows.hasFocusIn(window)) {
+            check->deleteLater();
+        } else if (started->elapsed() >= kFocusWaitMs) {
+            windows.raiseWindow(window);
+            windows.focusWindow(window);
+            check->deleteLater();
+        }
+    });
+    check->start(kCheckIntervalMs);
 }
 
 } // namespace
@@ -74,6 +96,7 @@ int main(int argc, char** argv)
     // The font configuration and the collator are made ready on the other
     // core meanwhile.
     platform::StartupWarmUp warmUp;
+    platform::preferX11Platform();
     TApplication app(argc, argv);
     // Every window, menu and message box in the font the windows were laid
     // out for; the system's default font is then never loaded.

@@ -1,10 +1,15 @@
 #!/bin/sh
 # Runs a command on the current X display (as xvfb-run or xvfb-session.sh
-# provide one), with or without a window manager:
-#   run-with-wm.sh none|openbox COMMAND [ARGS...]
+# provide one), with or without a window manager, or in a Wayland session:
+#   run-with-wm.sh none|openbox|weston COMMAND [ARGS...]
 # It first waits until the display answers. With openbox, the command starts
 # once the manager has announced itself on the root window, and the manager
-# is stopped after it.
+# is stopped after it. With weston, a Wayland compositor runs in a window on
+# that display (its X11 back end, which has a seat: input reaches it through
+# that display), with Xwayland for X programs; the command runs in that
+# session (WAYLAND_DISPLAY, XDG_RUNTIME_DIR, and DISPLAY naming Xwayland),
+# and LEXIDO_TEST_SEAT_DISPLAY names the display that feeds the
+# compositor's input, where a test's pointer moves as a user's does.
 set -u
 wm=$1
 shift
@@ -55,8 +60,43 @@ openbox)
     wait "$wm_pid" 2>/dev/null
     exit "$status"
     ;;
+weston)
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    socket=lexido-test
+    # Drawn by the processor (pixman): a virtual display has no graphics
+    # card, and software OpenGL takes seconds to start.
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 --xwayland \
+        --socket="$socket" --idle-time=0 --log="$runtime/weston.log" >/dev/null 2>&1 &
+    wm_pid=$!
+    xwayland_listening() {
+        kill -0 "$wm_pid" && grep -q 'xserver listening on display' "$runtime/weston.log" 2>/dev/null
+    }
+    tries=0
+    until xwayland_listening; do
+        tries=$((tries + 1))
+        [ "$tries" -gt 400 ] && break
+        sleep 0.05
+    done
+    if ! xwayland_listening; then
+        echo "run-with-wm.sh: weston with Xwayland did not start on $DISPLAY:" >&2
+        cat "$runtime/weston.log" >&2
+        kill "$wm_pid" 2>/dev/null
+        wait "$wm_pid" 2>/dev/null
+        rm -rf "$runtime"
+        exit 1
+    fi
+    xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$runtime/weston.log" | head -n 1)
+    LEXIDO_TEST_SEAT_DISPLAY=$DISPLAY DISPLAY=$xwayland WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$runtime \
+        XDG_SESSION_TYPE=wayland "$@"
+    status=$?
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    rm -rf "$runtime"
+    exit "$status"
+    ;;
 *)
-    echo "usage: run-with-wm.sh none|openbox COMMAND [ARGS...]" >&2
+    echo "usage: run-with-wm.sh none|openbox|weston COMMAND [ARGS...]" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a command in a fresh Xvfb session of its own, with or without a window
 # manager (see run-with-wm.sh):
-#   xvfb-session.sh none|openbox COMMAND [ARGS...]
+#   xvfb-session.sh none|openbox|weston COMMAND [ARGS...]
 # Each session takes a display number at random from a wide range, so that
 # sessions starting at the same moment, or right after one another, neither
 # share a display nor reach a server that is still shutting down on a

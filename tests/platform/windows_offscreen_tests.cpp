@@ -17,10 +17,55 @@ TEST(WindowsOffscreen, FindNothingAndDoNothing)
     EXPECT_EQ(windows.createApplicationWindow(QStringLiteral("Lexido")), 0u);
     EXPECT_FALSE(windows.raiseWindow(1));
     EXPECT_FALSE(windows.setForegroundWindow(1));
+    EXPECT_FALSE(windows.focusWindow(1));
+    EXPECT_FALSE(windows.hasDisplay());
     EXPECT_EQ(windows.focusedWindow(), 0u);
     EXPECT_FALSE(windows.hasFocusIn(1));
     windows.sendKey(VK_MENU, false);
     windows.sendKey(VK_MENU, true);
+}
+
+// Qt's X11 platform is chosen where there is an X display, unless the user
+// chose a platform; without a display Qt is left to find its own.
+TEST(PlatformChoice, X11WhereThereIsAnXDisplayUnlessTheUserChose)
+{
+    struct Case {
+        const char* display; // nullptr: not set
+        const char* chosen;  // QT_QPA_PLATFORM before; nullptr: not set
+        const char* result;  // QT_QPA_PLATFORM after; nullptr: not set
+    };
+    const Case cases[] = {
+        {":0", nullptr, "xcb"},
+        {":0", "wayland", "wayland"},
+        {":0", "offscreen", "offscreen"},
+        {nullptr, nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {nullptr, "wayland", "wayland"},
+        {":0", "", ""},
+    };
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const bool hadDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DISPLAY " << (c.display ? c.display : "unset") << ", QT_QPA_PLATFORM "
+                                        << (c.chosen ? c.chosen : "unset"));
+        set("DISPLAY", c.display);
+        set("QT_QPA_PLATFORM", c.chosen);
+        preferX11Platform();
+        EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), c.result != nullptr);
+        if (c.result) {
+            EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.result));
+        }
+    }
+    set("DISPLAY", hadDisplay ? savedDisplay.constData() : nullptr);
+    set("QT_QPA_PLATFORM", hadPlatform ? savedPlatform.constData() : nullptr);
 }
 
 TEST(FakeWindows, FindAWholeTitleWithoutRegardToCase)

@@ -129,6 +129,11 @@ protected:
         return {QStringLiteral("raise %1").arg(window), QStringLiteral("foreground %1").arg(window)};
     }
 
+    QStringList raiseAndFocus(WindowId window) const
+    {
+        return {QStringLiteral("raise %1").arg(window), QStringLiteral("focus %1").arg(window)};
+    }
+
     QStringList waits(int count) const
     {
         QStringList entries;
@@ -303,8 +308,85 @@ TEST_F(HelpCommand, AHostWindowThatNeverTakesTheFocusGetsNoKeys)
 
     const QStringList done = clickHelp();
     EXPECT_TRUE(keysOnly(done).isEmpty()) << done.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(done.mid(done.size() - 3), raiseAndForeground(hidden) + kSettle);
-    EXPECT_TRUE(m_script->shown().empty());
+    const QStringList giveUp = raiseAndForeground(hidden) + waits(2000 / 50) + raiseAndFocus(hidden);
+    EXPECT_EQ(done.mid(done.size() - giveUp.size()), giveUp);
+    EXPECT_EQ(messages(), QStringList{"Orvel32 could not be brought to the front"});
+}
+
+// A window manager may carry out the request to activate the host late, or
+// not at all (Weston's for windows of X programs). The host is given the
+// focus directly when the manager has not done it within 2 s; when the
+// focus is not there after all (another program took it), nothing is typed
+// and the user is told.
+TEST_F(HelpCommand, TheFocusIsCheckedBeforeTheFirstKeyAndGivenDirectlyWhenTheManagerIgnoresTheRequest)
+{
+    struct Case {
+        const char* what;
+        bool managerIgnores;
+        int managerActsAtWait; // 0: never
+        bool focusLost;        // the focus given directly does not stay
+        int waitsBeforeDirect; // -1: not given directly
+        bool typed;
+    };
+    const Case cases[] = {
+        {"the manager activates the host at once", false, 0, false, -1, true},
+        {"the manager activates the host after 0.5 s", true, 10, false, -1, true},
+        {"the manager ignores the request", true, 0, false, 40, true},
+        {"the focus does not stay", true, 0, true, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_script->clear();
+        m_windows.focused = 0;
+        const WindowId host = m_windows.addWindow(QStringLiteral("Orvel32"));
+        const WindowId other = m_windows.addWindow(QStringLiteral("Notes"));
+        m_windows.focused = other;
+        m_windows.managerIgnoresActivation = c.managerIgnores;
+        m_windows.directFocusLost = c.focusLost;
+        m_waits = 0;
+        m_onWait = [&](int wait) {
+            if (wait == c.managerActsAtWait)
+                m_windows.focused = host;
+        };
+
+        const QStringList done = clickHelp();
+        QStringList expected = raiseAndForeground(host);
+        if (c.managerActsAtWait)
+            expected += waits(c.managerActsAtWait);
+        if (c.waitsBeforeDirect >= 0) {
+            expected += waits(c.waitsBeforeDirect) + raiseAndFocus(host);
+            if (!c.typed)
+                expected += waits(40);
+        }
+        if (c.typed) {
+            expected += settleAndKeys();
+            EXPECT_TRUE(m_script->shown().empty());
+        } else {
+            EXPECT_EQ(messages(), QStringList{"Orvel32 could not be brought to the front"});
+        }
+        EXPECT_EQ(done, expected);
+
+        m_windows.removeWindow(host);
+        m_windows.removeWindow(other);
+    }
+    m_windows.managerIgnoresActivation = false;
+    m_windows.directFocusLost = false;
+}
+
+// Without an X display (a Wayland session without Xwayland, a text console)
+// no other program's window can be found: Help says what it needs, not that
+// the host is missing, and starts nothing.
+TEST_F(HelpCommand, WithoutAnXDisplayHelpSaysItNeedsOneAndStartsNothing)
+{
+    placeHost();
+    m_windows.display = false;
+
+    EXPECT_EQ(clickHelp(), QStringList());
+    EXPECT_TRUE(m_launches.empty());
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QLatin1String("Help needs an X11 display"))) << shown[0].toStdString();
+    m_windows.display = true;
 }
 
 TEST_F(HelpCommand, ARefusedStartIsNotWaitedFor)
@@ -349,9 +431,11 @@ TEST_F(HelpCommand, KeysGoOnWhileAWindowInsideTheHostHasTheFocus)
     EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
 }
 
-// The user goes to another window during the pause before key step `step`
-// (1 to 7; the pause before step 1 is the settle time): that step and the
-// rest are not typed.
+// The focus leaves the host during the pause before key step `step` (1 to
+// 7; the pause before step 1 is the settle time): that step and the rest are
+// not typed. Lost before the first key (a window manager that takes back a
+// focus given without it, as Weston's does), Help says so; lost later, the
+// user went to another window.
 TEST_F(HelpCommand, KeysStopWhenTheHostLosesTheFocus)
 {
     for (std::size_t step = 1; step <= kKeySteps.size(); ++step) {
@@ -367,13 +451,14 @@ TEST_F(HelpCommand, KeysStopWhenTheHostLosesTheFocus)
         QStringList expected = raiseAndForeground(host) + settleAndKeys(step - 1);
         if (step > 1)
             expected << "sleep 200";
+        m_script->clear();
         EXPECT_EQ(clickHelp(), expected);
+        EXPECT_EQ(messages(), step == 1 ? QStringList{"Orvel32 could not be brought to the front"} : QStringList{});
 
         m_windows.removeWindow(host);
         m_windows.removeWindow(other);
         m_onSleep = nullptr;
     }
-    EXPECT_TRUE(m_script->shown().empty());
 }
 
 TEST_F(HelpCommandRealLaunch, TheHostIsStartedByItsNameWithoutExtension)

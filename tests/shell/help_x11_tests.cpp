@@ -18,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,6 +50,14 @@ constexpr int kHelpButtonY = 226 + 25 / 2;
 Display* g_display = nullptr;
 XErrorHandler g_previousHandler = nullptr;
 int g_xError = 0;
+
+// In a Wayland session (Weston with Xwayland) the display whose input feeds
+// the compositor, where the test moves the pointer as a user does; empty on
+// a plain X server.
+QByteArray seatDisplay()
+{
+    return qgetenv("LEXIDO_TEST_SEAT_DISPLAY");
+}
 
 int onXError(Display* display, XErrorEvent* event)
 {
@@ -83,11 +92,18 @@ protected:
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(LEXIDO_SAMPLE_DICTIONARY), folder.filePath(QStringLiteral("Sample.OVD"))));
 
-        // A lock folder of our own, so that no other run of the program on
-        // this machine counts as the first instance.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (seatDisplay().isEmpty()) {
+            // A lock folder of our own, so that no other run of the program
+            // on this machine counts as the first instance.
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        } else {
+            // A Wayland session's own runtime folder (a new one for each
+            // session), where the toolkit finds the compositor: left to
+            // choose its platform, Lexido is to choose X11 itself.
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
         m_lexido.setProcessEnvironment(environment);
         m_lexido.setWorkingDirectory(m_folder.path());
         m_lexido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -176,18 +192,47 @@ protected:
     void helpStartsTheHostThenReusesIt(std::chrono::milliseconds firstStart, const char* startedHow);
 
     // Brings Lexido's main window to the front and clicks its Help button
-    // with the mouse, as the user does.
+    // with the mouse, as the user does. In a Wayland session the compositor
+    // alone gives the focus, and where it shows a window of an X program is
+    // not where Xwayland has it: the user's keys go in through the display
+    // that feeds the compositor's input, Super+Tab (Weston's window
+    // switcher) until Lexido's main window is the active one, then Alt+H,
+    // the Help button's access key.
     void clickHelp(WindowId mainWindow)
     {
+        if (!seatDisplay().isEmpty()) {
+            Display* seat = XOpenDisplay(seatDisplay().constData());
+            ASSERT_NE(seat, nullptr) << "the display that feeds the compositor answers";
+            const auto key = [&](KeySym symbol, bool down) {
+                XTestFakeKeyEvent(seat, XKeysymToKeycode(seat, symbol), down ? True : False, CurrentTime);
+                XSync(seat, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            };
+            platform::WindowSystem& windows = platform::windowSystem();
+            for (int tries = 0; tries < 8 && !windows.hasFocusIn(mainWindow); ++tries) {
+                key(XK_Super_L, true);
+                key(XK_Tab, true);
+                key(XK_Tab, false);
+                key(XK_Super_L, false);
+                eventually([&] { return windows.hasFocusIn(mainWindow); }, std::chrono::milliseconds(500));
+            }
+            EXPECT_TRUE(windows.hasFocusIn(mainWindow)) << "Lexido's main window is the active one";
+            key(XK_Alt_L, true);
+            key(XK_h, true);
+            key(XK_h, false);
+            key(XK_Alt_L, false);
+            XCloseDisplay(seat);
+            return;
+        }
+        int x = 0;
+        int y = 0;
+        Window child = 0;
         platform::WindowSystem& windows = platform::windowSystem();
         ASSERT_TRUE(eventually([&] {
             windows.raiseWindow(mainWindow);
             windows.setForegroundWindow(mainWindow);
             return windows.focusedWindow() == mainWindow;
         })) << "Lexido's main window comes to the front";
-        int x = 0;
-        int y = 0;
-        Window child = 0;
         ASSERT_TRUE(XTranslateCoordinates(m_display, mainWindow, DefaultRootWindow(m_display), kHelpButtonX,
                                           kHelpButtonY, &x, &y, &child));
         XTestFakeMotionEvent(m_display, -1, x, y, CurrentTime);
@@ -195,6 +240,9 @@ protected:
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XFlush(m_display);
     }
+
+    // A message box of Lexido's (titled with the program's name).
+    WindowId messageBox() { return shownWindow(QStringLiteral("Lexido")); }
 
     // Closes a window as its close button does.
     void closeWindow(WindowId window)
@@ -264,10 +312,17 @@ void HelpEndToEnd::helpStartsTheHostThenReusesIt(std::chrono::milliseconds first
         << "Lexido shows its main window";
     ASSERT_TRUE(hostProcesses().empty());
     ASSERT_EQ(helpWindow(), 0u);
+    // A compositor places a new window, then activates it.
+    if (!seatDisplay().isEmpty()) {
+        ASSERT_TRUE(eventually([&] { return platform::windowSystem().hasFocusIn(mainWindow); }))
+            << "the compositor activates Lexido's main window";
+    }
 
     clickHelp(mainWindow);
     auto clicked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; }, firstStart)) << "the host's help opens";
+    ASSERT_TRUE(eventually([&] { return helpWindow() != 0; }, firstStart))
+        << "the host's help opens (host processes: " << hostProcesses().size()
+        << ", host window: " << shownWindow(kHostTitle) << ", message box: " << messageBox() << ")";
     std::cout << "Help to help shown, host " << startedHow << ": " << secondsUntilHelpShows(clicked) << " s\n";
     const WindowId host = shownWindow(kHostTitle);
     ASSERT_NE(host, 0u) << "the host shows its main window";
@@ -278,9 +333,22 @@ void HelpEndToEnd::helpStartsTheHostThenReusesIt(std::chrono::milliseconds first
     ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
     clickHelp(mainWindow);
     clicked = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return helpWindow() != 0; })) << "the host's help opens again";
-    std::cout << "Help to help shown, host running: " << secondsUntilHelpShows(clicked) << " s\n";
-    EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
+    EXPECT_TRUE(eventually([&] { return helpWindow() != 0 || messageBox() != 0; }))
+        << "the host's help opens again, or Lexido says why not";
+    const bool helpShown = helpWindow() != 0;
+    std::cout << (helpShown ? "Help to help shown, host running: " : "Help to its message, host running: ")
+              << secondsUntilHelpShows(clicked) << " s\n";
+    if (seatDisplay().isEmpty()) {
+        EXPECT_TRUE(helpShown) << "the host's help opens again";
+        EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
+    } else {
+        // Weston gives the focus to the windows the user clicks and to new
+        // ones, never at another program's request (its window manager for
+        // X programs ignores _NET_ACTIVE_WINDOW and takes back a focus set
+        // behind its back; Weston 10.0.1): Help says so, and types nothing.
+        EXPECT_FALSE(helpShown) << "no keys reach a host that the compositor keeps in the background";
+        EXPECT_NE(messageBox(), 0u) << "Orvel32 could not be brought to the front";
+    }
     EXPECT_EQ(hostProcesses().size(), 1u) << "the host is not started a second time";
     EXPECT_EQ(m_lexido.state(), QProcess::Running);
 }

@@ -73,7 +73,19 @@ bool FakeWindowSystem::setForegroundWindow(WindowId window)
     const Window* found = find(window);
     if (!found || !found->viewable)
         return false;
-    focused = window;
+    if (!managerIgnoresActivation)
+        focused = window;
+    return true;
+}
+
+bool FakeWindowSystem::focusWindow(WindowId window)
+{
+    log << QStringLiteral("focus %1").arg(window);
+    const Window* found = find(window);
+    if (!found || !found->viewable)
+        return false;
+    if (!directFocusLost)
+        focused = window;
     return true;
 }
 

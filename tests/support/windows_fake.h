@@ -36,11 +36,20 @@ public:
     QStringList log;             // every call, in order
     std::vector<WindowId> order; // topmost first
     WindowId focused = 0;        // a top-level window or a child window
+    bool display = true;         // whether there is a desktop at all
+    // A window manager that takes requests to activate a window and does
+    // nothing with them: setForegroundWindow succeeds and the focus stays.
+    bool managerIgnoresActivation = false;
+    // A focus given directly that does not stay: focusWindow succeeds and
+    // the focus stays where it was (another program takes it back).
+    bool directFocusLost = false;
 
     std::vector<WindowId> topLevelWindows() override;
     QString windowTitle(WindowId window) override;
     bool raiseWindow(WindowId window) override;
+    bool hasDisplay() override { return display; }
     bool setForegroundWindow(WindowId window) override;
+    bool focusWindow(WindowId window) override;
     WindowId focusedWindow() override;
     bool hasFocusIn(WindowId window) override;
     void sendKey(unsigned virtualKey, bool keyUp) override;

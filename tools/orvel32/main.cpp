@@ -192,6 +192,11 @@ private:
 
 int main(int argc, char** argv)
 {
+    // An X11 client wherever there is an X display, as the program that
+    // brings it forward and types into it needs (a user's own choice of
+    // platform stands).
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     // Qt titles a hidden window of its own with the application's name, which
     // would otherwise be "Orvel32" too, and the main window must be the one
