@@ -65,6 +65,11 @@ test_packages=(
     wine
     wine64
     g++-mingw-w64-x86-64-posix
+    # The Debian package's build and its checks (scripts/package-check.sh).
+    debhelper
+    dpkg-dev
+    fakeroot
+    lintian
 )
 
 case "${1:-}" in

@@ -8,7 +8,10 @@
 #   3. a short libFuzzer run (clang) of the dictionary reader and writer,
 #      in build-fuzz/, seeded from tests/data/ and from dictionaries packed
 #      from fuzz/corpus/ by the freshly built lexido-cli; and of the reader of
-#      other tools' word lists, seeded from fuzz/corpus-wordlists/.
+#      other tools' word lists, seeded from fuzz/corpus-wordlists/;
+#   and the Debian package, built from a copy of the tree in a scratch folder
+#   and checked with lintian, appstreamcli and desktop-file-validate
+#   (scripts/package-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -90,8 +93,12 @@ build-fuzz/fuzz/wordlist_fuzzer -max_total_time=30 -max_len=8192 \
     -artifact_prefix="$root/build-fuzz/" -print_final_stats=1 "$work/wordlists"
 done_section "fuzzing"
 
+section "Debian package (in a scratch folder)"
+./scripts/package-check.sh
+done_section "package"
+
 section "Summary"
 for timing in "${timings[@]}"; do
     echo "  $timing"
 done
-echo "ALL TESTS PASSED in $((SECONDS - started)) s (unit tests, sanitizer build, fuzzing)"
+echo "ALL TESTS PASSED in $((SECONDS - started)) s (unit tests, sanitizer build, fuzzing, package)"

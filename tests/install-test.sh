@@ -33,6 +33,8 @@ if [[ -f $desktop ]]; then
         fail "desktop-file-validate: $report"
     fi
     grep -qxF "Exec=\"$prefix/Lexido\"" "$desktop" || fail "the desktop entry does not start the installed Lexido"
+    # The toolkit's window class of a program named Lexido.
+    grep -qxF "StartupWMClass=Lexido-qt" "$desktop" || fail "the desktop entry's StartupWMClass is not Lexido-qt"
 fi
 if [[ -f $metainfo ]]; then
     # Exit status 0 for a file without errors or warnings.
