@@ -184,7 +184,11 @@ void TForm1::HelpBtnClick()
         host = waitForStartedHost(windows, started, inFront);
     }
     if (!host) {
-        platform::ShowMessage(QStringLiteral("Orvel32 not found"));
+        QString text = QStringLiteral("Orvel32 not found");
+        if (!fileExists(DictionaryFolder + kHostExecutable))
+            text += QStringLiteral("\nThe host editor's folder can be chosen with \"Choose dictionary folder...\" "
+                                   "in the menu of the dictionary list.");
+        platform::ShowMessage(text);
         return;
     }
     if (!inFront) {
