@@ -114,7 +114,7 @@ void setDictionaryFolderChosen(bool chosen)
     chosenStore() = chosen;
 }
 
-std::string askDictionaryFolder(QWidget* owner, const std::string& current)
+std::string askDictionaryFolder(QWidget* owner, const std::string& current, const std::string& gone)
 {
     const FolderSetup& setup = folderSetup();
     const std::string own = userDictionaryFolder(setup.environment);
@@ -131,11 +131,10 @@ std::string askDictionaryFolder(QWidget* owner, const std::string& current)
     QStringList shown;
     for (const std::string& folder : offered)
         shown << shownFolder(folder);
-    const std::optional<QString> answer =
-        platform::ChooseFolder(owner, kChooseCaption,
-                               QStringLiteral("&Dictionary folder: the host editor's folder, your own folder, or "
-                                              "another one"),
-                               shown, preselected);
+    QString prompt = QStringLiteral("&Dictionary folder: the host editor's folder, your own folder, or another one");
+    if (!gone.empty())
+        prompt = QStringLiteral("The dictionary folder %1 is no longer there.\n").arg(shownFolder(gone)) + prompt;
+    const std::optional<QString> answer = platform::ChooseFolder(owner, kChooseCaption, prompt, shown, preselected);
     if (!answer || answer->isEmpty())
         return {};
     // An offered folder keeps its bytes, whatever their encoding.
@@ -177,7 +176,7 @@ std::string startDictionaryFolder(const std::vector<std::string>& arguments, std
         return remembered;
     // The first start, or the folder remembered is gone: the user chooses.
     // Cancel takes the user's own folder, so that the program is usable.
-    std::string folder = askDictionaryFolder(nullptr, std::string());
+    std::string folder = askDictionaryFolder(nullptr, std::string(), readFolderSettings(settings).folder);
     if (folder.empty()) {
         folder = userDictionaryFolder(setup.environment);
         if (const IoResult made = prepareUserDictionaryFolder(folder, setup.sampleDictionary); !made)

@@ -58,8 +58,9 @@ std::string startDictionaryFolder(const std::vector<std::string>& arguments, std
 // other can be picked. Preselected: `current`, else the first host editor's
 // folder, else the user's own. The user's own folder is made (with the
 // sample dictionary) when it is chosen. Returns the folder with its trailing
-// "/", or empty on Cancel.
-std::string askDictionaryFolder(QWidget* owner, const std::string& current);
+// "/", or empty on Cancel. `gone`, when not empty, is a folder used before
+// that is no longer there: the prompt says so.
+std::string askDictionaryFolder(QWidget* owner, const std::string& current, const std::string& gone = {});
 
 // An installed copy remembers `folder` for its next start (a failure to
 // write it is told); a portable copy keeps no settings and writes nothing.

@@ -135,6 +135,7 @@ TEST_F(FirstStart, OffersTheHostEditorsFoldersAndTheUsersOwnAndRemembersTheChoic
         const std::string folder = start();
         const std::vector<ShownDialog> asked = shown(ShownDialog::Kind::Folder);
         ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(asked[0].text.contains("no longer"));
         const QStringList offered = c.hostEditor ? QStringList{shownFolder(host), shownFolder(ownFolder())}
                                                  : QStringList{shownFolder(ownFolder())};
         EXPECT_EQ(asked[0].items, offered);
@@ -164,7 +165,10 @@ TEST_F(FirstStart, TheRememberedFolderIsUsedUntilItIsGone)
     ASSERT_TRUE(removeFolder(kept));
     m_script->answerFolderPreselected();
     EXPECT_EQ(start(), ownFolder());
-    EXPECT_EQ(shown(ShownDialog::Kind::Folder).size(), 1u);
+    const std::vector<ShownDialog> asked = shown(ShownDialog::Kind::Folder);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.startsWith("The dictionary folder " + shownFolder(kept) + " is no longer there.\n"))
+        << asked[0].text.toStdString();
     EXPECT_EQ(readFolderSettings(settings()).folder, ownFolder());
 }
 
