@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -794,6 +795,26 @@ IoResult fileExists(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return lastCallFailed();
     return S_ISDIR(info.st_mode) ? failure(EISDIR) : IoResult{};
+}
+
+IoResult folderExists(const std::string& path, LinkFollowing links)
+{
+    struct stat info;
+    const int looked = links == LinkFollowing::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (looked != 0)
+        return lastCallFailed();
+    return S_ISDIR(info.st_mode) ? IoResult{} : failure(ENOTDIR);
+}
+
+IoResult canonicalPath(const std::string& path, std::string& out)
+{
+    out.clear();
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return lastCallFailed();
+    out = resolved;
+    std::free(resolved);
+    return {};
 }
 
 IoResult currentFolder(std::string& out)

@@ -203,6 +203,16 @@ IoResult folderEntries(const std::string& path, std::vector<std::string>& names)
 // else ENOENT, EISDIR for a folder, or the error of the look-up.
 IoResult fileExists(const std::string& path);
 
+// Success when a folder exists at the path: links followed with
+// LinkFollowing::Follow, else a symbolic link is not a folder (ENOTDIR);
+// ENOTDIR too for anything else that bears the name.
+enum class LinkFollowing { Follow, DoNotFollow };
+IoResult folderExists(const std::string& path, LinkFollowing links = LinkFollowing::Follow);
+
+// The absolute path of `path` with every symbolic link, "." and ".." resolved
+// (the path must exist).
+IoResult canonicalPath(const std::string& path, std::string& out);
+
 // The process's current folder, and changing it.
 IoResult currentFolder(std::string& out);
 IoResult setCurrentFolder(const std::string& path);

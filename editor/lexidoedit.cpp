@@ -301,7 +301,7 @@ bool TLexidoEdit::SaveButtonClick()
         return false;
     // A save may have put the edits onto another program's content: the
     // count follows the list as written.
-    if (lemmata().count() != before)
+    if (Label2 && lemmata().count() != before)
         Label2->setText(QString::fromStdString(lemmataCountText(lemmata().count())));
     return true;
 }

@@ -432,6 +432,75 @@ std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QStr
     return list->currentRow();
 }
 
+std::optional<QString> ChooseFolder(QWidget* owner, const QString& caption, const QString& prompt,
+                                    const QStringList& offered, int preselected)
+{
+    if (preselected >= offered.size())
+        preselected = -1;
+    ShownDialog shown;
+    shown.kind = ShownDialog::Kind::Folder;
+    shown.caption = caption;
+    shown.text = prompt;
+    shown.items = offered;
+    shown.preselected = preselected;
+    shown.hadOwner = owner != nullptr;
+    if (DialogScript* script = DialogScript::active()) {
+        script->record(shown);
+        std::optional<DialogScript::FolderAnswer> answer = script->takeFolder();
+        if (!answer) {
+            script->noteUnanswered();
+            return std::nullopt;
+        }
+        if (answer->preselected)
+            return preselected >= 0 ? std::optional<QString>(offered[preselected]) : std::nullopt;
+        return answer->folder;
+    }
+
+    QDialog dialog(owner ? owner : QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    auto* list = new QListWidget(&dialog);
+    list->addItems(offered);
+    if (preselected >= 0)
+        list->setCurrentRow(preselected);
+    label->setBuddy(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("&OK"));
+    ok->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
+    QPushButton* other = buttons->addButton(QStringLiteral("O&ther folder..."), QDialogButtonBox::ActionRole);
+    other->setAutoDefault(false);
+    std::optional<QString> otherFolder;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    QObject::connect(other, &QPushButton::clicked, &dialog, [&] {
+        const QString start = list->currentItem() ? list->currentItem()->text() : QString();
+        const QString folder = QFileDialog::getExistingDirectory(
+            &dialog, caption, start, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (folder.isEmpty())
+            return;
+        otherFolder = folder;
+        dialog.accept();
+    });
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(480);
+    list->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    if (otherFolder)
+        return otherFolder;
+    if (!list->currentItem())
+        return std::nullopt;
+    return list->currentItem()->text();
+}
+
 DialogScript::DialogScript() : m_previous(activeScript())
 {
     activeScript() = this;
@@ -493,6 +562,31 @@ std::optional<std::optional<int>> DialogScript::takeChoice()
     const std::optional<int> answer = m_choices.front();
     m_choices.pop_front();
     return std::optional<std::optional<int>>(answer);
+}
+
+void DialogScript::answerFolder(std::optional<QString> folder)
+{
+    FolderAnswer answer;
+    if (folder)
+        answer.folder = *folder;
+    m_folders.push_back(answer);
+}
+
+void DialogScript::answerFolderPreselected()
+{
+    m_folders.push_back(FolderAnswer{true, std::nullopt});
+}
+
+std::optional<DialogScript::FolderAnswer> DialogScript::takeFolder()
+{
+    if (m_folders.empty())
+        return std::nullopt;
+    FolderAnswer answer;
+    answer.preselected = m_folders.front().preselected;
+    if (m_folders.front().folder)
+        answer.folder = *m_folders.front().folder;
+    m_folders.pop_front();
+    return std::optional<FolderAnswer>(answer);
 }
 
 std::optional<int> DialogScript::takeBox()

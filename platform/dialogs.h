@@ -44,7 +44,7 @@ enum class DialogButtons { Ok, YesNo, YesNoCancel, NoCancel };
 
 // What one dialog showed, for tests.
 struct ShownDialog {
-    enum class Kind { Message, Box, Input, Open, Save, Choice };
+    enum class Kind { Message, Box, Input, Open, Save, Choice, Folder };
     Kind kind = Kind::Message;
     QString caption;
     QString text; // message, or the input box's prompt
@@ -53,7 +53,8 @@ struct ShownDialog {
     QString defaultText;          // input box: the preset text; file dialogs: the preset file name
     QStringList filters;          // file dialogs: their filter entries ("Text Files (*.TXT)", ...)
     int filterIndex = 0;          // file dialogs: the entry active when they opened
-    QStringList items;            // choice: the entries offered
+    QStringList items;            // choice, folder: the entries offered
+    int preselected = -1;         // folder: the entry selected when it opened, -1 for none
     bool hadOwner = false;        // the box was shown over a window
     bool secondIsDefault = false; // system-style box: Enter gives the second button (MB_DEFBUTTON2)
 };
@@ -119,6 +120,13 @@ public:
 // close (and at once, without a dialog, for an empty list).
 std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& prompt, const QStringList& items);
 
+// The choice of a folder: caption, prompt, the folders offered (full paths)
+// with `preselected` selected (-1: none), and "Other folder..." for a folder
+// dialog that picks any other. Enter takes the selected entry. The folder
+// chosen, or nothing on Cancel or close.
+std::optional<QString> ChooseFolder(QWidget* owner, const QString& caption, const QString& prompt,
+                                    const QStringList& offered, int preselected);
+
 // Answers dialogs in place of the user while it lives, and records them.
 // Answers are taken in the order they were queued, each by the next dialog
 // of its kind; a dialog with no answer queued is recorded as unanswered and
@@ -137,6 +145,11 @@ public:
     // the one it opened with; nullopt: Cancel.
     void answerSave(std::optional<QString> path, int filterIndex = 0);
     void answerChoice(std::optional<int> index); // next ChooseItem; nullopt: Cancel
+    // Next ChooseFolder: the folder chosen (an offered one or another);
+    // nullopt: Cancel. answerFolderPreselected: Enter on the entry it opened
+    // with.
+    void answerFolder(std::optional<QString> folder);
+    void answerFolderPreselected();
 
     const std::vector<ShownDialog>& shown() const { return m_shown; }
     int unanswered() const { return m_unanswered; }
@@ -154,6 +167,11 @@ public:
     std::optional<FileAnswer> takeOpen() { return takeFile(m_opens); }
     std::optional<FileAnswer> takeSave() { return takeFile(m_saves); }
     std::optional<std::optional<int>> takeChoice();
+    struct FolderAnswer {
+        bool preselected = false;
+        std::optional<QString> folder; // nullopt: Cancel
+    };
+    std::optional<FolderAnswer> takeFolder();
     void noteUnanswered() { ++m_unanswered; }
 
 private:
@@ -163,6 +181,7 @@ private:
     std::deque<FileAnswer> m_opens;
     std::deque<FileAnswer> m_saves;
     std::deque<std::optional<int>> m_choices;
+    std::deque<FolderAnswer> m_folders;
     std::vector<ShownDialog> m_shown;
     int m_unanswered = 0;
     DialogScript* m_previous = nullptr;

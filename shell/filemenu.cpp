@@ -22,6 +22,7 @@
 #include "operations/wordlists.h"
 #include "platform/dialogs.h"
 #include "shell/controls.h"
+#include "shell/folderchoice.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
 
@@ -130,6 +131,10 @@ void TForm1::buildFileMenu()
     QAction* restoreDeleted = m_fileMenu->addAction(QStringLiteral("Restore &deleted dictionary..."));
     restoreDeleted->setObjectName(QStringLiteral("RestoreDeleted"));
     connect(restoreDeleted, &QAction::triggered, this, &TForm1::RestoreDeletedClick);
+    m_fileMenu->addSeparator();
+    QAction* chooseFolder = m_fileMenu->addAction(QStringLiteral("Choose dictionary &folder..."));
+    chooseFolder->setObjectName(QStringLiteral("ChooseDictionaryFolder"));
+    connect(chooseFolder, &QAction::triggered, this, &TForm1::ChooseDictionaryFolderClick);
 
     // A right click on another entry is a change of selection: it loads that
     // entry, as a left click does (the menu takes the mouse, so the release
@@ -157,9 +162,34 @@ void TForm1::showFileMenu(const QPoint& globalPos)
         if (name == QLatin1String("RestoreDeleted"))
             action->setEnabled(anyDeleted);
         else if (!action->isSeparator())
-            action->setEnabled(selected || name == QLatin1String("RestoreVersion"));
+            action->setEnabled(selected || name == QLatin1String("RestoreVersion") ||
+                               name == QLatin1String("ChooseDictionaryFolder"));
     }
     m_fileMenu->popup(globalPos);
+}
+
+void TForm1::ChooseDictionaryFolderClick()
+{
+    // The editor's question about unsaved changes first: Yes saves, No
+    // gives them up once another folder is chosen, Cancel stays.
+    bool canGo = true;
+    m_lexidoEdit->FormCloseQuery(canGo);
+    if (!canGo)
+        return;
+    const bool givingUp = m_dictionary.modified();
+    const std::string folder = askDictionaryFolder(this, DictionaryFolder);
+    if (folder.empty())
+        return;
+    if (const IoResult found = folderExists(folder); !found) {
+        warn(this, QStringLiteral("%1 cannot be the dictionary folder: %2.")
+                       .arg(displayPath(folder), QString::fromStdString(systemErrorText(found.error))));
+        return;
+    }
+    if (givingUp)
+        m_dictionary.discardUnsavedState();
+    setDictionaryFolderChosen(true);
+    changeDictionaryFolder(folder);
+    rememberDictionaryFolder(this, DictionaryFolder);
 }
 
 void TForm1::ImportWordListClick()

@@ -18,8 +18,10 @@
 #include "helpers/display.h"
 #include "helpers/lockwait.h"
 #include "helpers/messageboxes.h"
+#include "operations/dictionaryfolder.h"
 #include "platform/windowlook.h"
 #include "shell/controls.h"
+#include "shell/folderchoice.h"
 #include "shell/globals.h"
 #include "shell/glyphs.h"
 #include "shell/splash.h"
@@ -84,8 +86,9 @@ QString applicationTitleFromExecutable(const QString& fileName)
     return name.left(1) + name.mid(1).toLower();
 }
 
-std::string commandLineDictionaryName(const std::vector<std::string>& arguments)
+std::string commandLineDictionaryName(const std::vector<std::string>& commandLine)
 {
+    const std::vector<std::string> arguments = takeFolderOption(commandLine).arguments;
     std::string joined;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i].empty())
@@ -103,7 +106,8 @@ TForm1::TForm1(QWidget* parent, TLexidoEdit::Controls editorControls)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Orvel Dictionary Manager 1.9 r1"));
+    // The title: "Orvel Dictionary Manager 1.9 r1" (FormCreate adds a chosen
+    // dictionary folder).
     setFixedSize(351, 276);
     // The font the layout was drawn for (11 pixels), so that the captions and
     // the status texts fit their controls.
@@ -234,10 +238,33 @@ void TForm1::FormCreate()
     qApp->installEventFilter(this);
 
     DictionaryFolder = dictionaryFolderForStart();
+    showFolderInTitle();
 
     FileListBox1->setDirectory(DictionaryFolder);
     FileListBox1->refresh();
     passMessages();
+}
+
+void TForm1::changeDictionaryFolder(const std::string& folder)
+{
+    DictionaryFolder = folder;
+    if (DictionaryFolder.empty() || DictionaryFolder.back() != '/')
+        DictionaryFolder += '/';
+    showFolderInTitle();
+    FileListBox1->setDirectory(DictionaryFolder);
+    FileListBox1->refresh();
+}
+
+void TForm1::showFolderInTitle()
+{
+    QString title = QStringLiteral("Orvel Dictionary Manager 1.9 r1");
+    if (dictionaryFolderChosen()) {
+        std::string shown = DictionaryFolder;
+        while (shown.size() > 1 && shown.back() == '/')
+            shown.pop_back();
+        title += QStringLiteral(" - ") + displayPath(shown);
+    }
+    setWindowTitle(title);
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -124,7 +124,8 @@ public slots:
     // Export..., Review new words..., Restore previous version... and Restore
     // deleted dictionary... (shell/filemenu.cpp); with nothing selected, only
     // the last two. The last is there whenever the folder has a deleted
-    // dictionary with kept versions. Shown without blocking.
+    // dictionary with kept versions. Choose dictionary folder... follows,
+    // always there. Shown without blocking.
     void showFileMenu(const QPoint& globalPos);
     QMenu* fileMenu() const { return m_fileMenu; }
 
@@ -144,11 +145,20 @@ public slots:
     // back, whatever is selected (shell/restore.cpp).
     void RestoreDeletedClick();
 
+    // Choose dictionary folder...: after the editor's question about
+    // unsaved changes, the user chooses another dictionary folder, which the
+    // window then lists (and an installed copy remembers).
+    void ChooseDictionaryFolderClick();
+
     // Help: brings the host editor forward (starting it when it is not
     // running) and types the keys that open its help.
     void HelpBtnClick();
 
 public:
+    // Makes `folder` the dictionary folder: DictionaryFolder, the file list
+    // (refreshed, nothing selected) and the title follow it.
+    void changeDictionaryFolder(const std::string& folder);
+
     // The application's current hint: the one ShowHint puts in the panel.
     QString applicationHint() const { return m_applicationHint; }
 
@@ -197,6 +207,8 @@ private:
     bool m_helpBusy = false;
     QMenu* m_fileMenu = nullptr;
     void buildFileMenu();
+    // The title names the dictionary folder when it was chosen.
+    void showFolderInTitle();
     // The damaged files already pointed out, as they were on disk: each is
     // named once, and again only after it changed.
     std::vector<FileIdentity> m_damageShown;
@@ -224,8 +236,9 @@ void setHelpSeamsForTesting(HelpSeams seams); // HelpSeams{}: the real ones
 // ("LEXIDO.exe" gives "Lexido").
 QString applicationTitleFromExecutable(const QString& fileName);
 
-// The command-line dictionary: parameters 1 onwards joined by single spaces
-// up to the first empty one, reduced to what follows the last "/", "\" or ":".
+// The command-line dictionary: the `--folder` option taken out, parameters 1
+// onwards joined by single spaces up to the first empty one, reduced to what
+// follows the last "/", "\" or ":".
 std::string commandLineDictionaryName(const std::vector<std::string>& arguments);
 
 } // namespace lexido

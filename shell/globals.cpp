@@ -42,6 +42,11 @@ std::string dictionaryFolderForStart()
     return folder;
 }
 
+void setDictionaryFolderForStart(const std::string& folder)
+{
+    setDictionaryFolderForTesting(folder);
+}
+
 void setDictionaryFolderForTesting(const std::string& folder)
 {
     folderOverride() = folder;

@@ -16,8 +16,9 @@ extern std::string DictionaryFolder;
 extern char* const DecodeBuffer;
 
 // The folder the main window takes as DictionaryFolder: the executable's
-// folder, unless a test has named another one.
+// folder, unless the start (or a test) has named another one.
 std::string dictionaryFolderForStart();
+void setDictionaryFolderForStart(const std::string& folder);   // empty: the executable's folder
 void setDictionaryFolderForTesting(const std::string& folder); // empty: back to the executable's folder
 
 // The program's command line as the process received it (argv, bytes),

@@ -230,7 +230,11 @@ void TForm1::HelpBtnClick()
         host = waitForStartedHost(windows, started, asked);
     }
     if (!host) {
-        platform::ShowMessage(QStringLiteral("Orvel32 not found"));
+        QString text = QStringLiteral("Orvel32 not found");
+        if (!fileExists(DictionaryFolder + kHostExecutable))
+            text += QStringLiteral("\nThe host editor's folder can be chosen with \"Choose dictionary folder...\" "
+                                   "in the menu of the dictionary list.");
+        platform::ShowMessage(text);
         return;
     }
     // Keys typed while the focus is elsewhere would reach another program.

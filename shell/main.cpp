@@ -7,18 +7,22 @@
 #include <malloc.h>
 
 #include <clocale>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 #include "editor/lexidoedit.h"
+#include "helpers/display.h"
+#include "operations/dictionaryfolder.h"
 #include "platform/dialogs.h"
 #include "platform/singleinstance.h"
 #include "platform/warmup.h"
 #include "platform/windowlook.h"
 #include "platform/windows.h"
 #include "shell/application.h"
+#include "shell/folderchoice.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
 #include "shell/splash.h"
@@ -104,12 +108,17 @@ int main(int argc, char** argv)
     // The face itself is loaded here, by the first window that measures text:
     // the toolkit keeps its font engines per thread, so loading it ahead on
     // another thread did the work twice and slowed the start.
-    platform::setApplicationTitle(applicationTitleFromExecutable(QCoreApplication::applicationFilePath()));
+    // An installed copy is "Lexido" whatever its executable is called.
+    setFolderSetup(folderSetupOfProcess(pathBytes(QCoreApplication::applicationFilePath())));
+    platform::setApplicationTitle(applicationTitleFor(folderSetup().kind, QCoreApplication::applicationFilePath()));
     platform::WindowSystem& windows = platform::windowSystem();
     const platform::WindowId applicationWindow = windows.createApplicationWindow(platform::applicationTitle());
 
     platform::SingleInstanceGuard guard;
     if (!guard.acquire()) {
+        // The running instance keeps its folder.
+        if (const FolderOption option = takeFolderOption(commandLine()); option.folder || option.missingValue)
+            std::cerr << "Lexido: Lexido is already running; --folder is ignored.\n";
         actAsSecondInstance(applicationWindow);
         return 0;
     }
@@ -121,6 +130,11 @@ int main(int argc, char** argv)
     std::unique_ptr<TForm1> form1;
     warmUp.wait();
     runGuarded([&] {
+        // The dictionary folder: --folder, the executable's own, or an
+        // installed copy's remembered one (chosen by the user on its first
+        // start).
+        setDictionaryFolderForStart(startDictionaryFolder(commandLine(), std::cerr));
+
         splash = std::make_unique<TSplash>();
         splash->show();
         splash->repaint();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -278,6 +279,63 @@ TEST(OpenDialogScript, ShowsTheFiltersAndRemembersTheLastFile)
     EXPECT_EQ(first.filterIndex, 1);
     EXPECT_TRUE(first.defaultText.isEmpty());
     EXPECT_EQ(script.shown()[1].defaultText, QStringLiteral("/data/words.txt"));
+}
+
+} // namespace
+} // namespace lexido::platform
+
+namespace lexido::platform {
+namespace {
+
+// The folder choice opens with its entry preselected, which Enter takes;
+// Escape cancels. The script records what was offered and preselected.
+TEST(ChooseFolderShown, EnterTakesThePreselectedFolderAndEscapeCancels)
+{
+    const QStringList offered = {QStringLiteral("/home/u/.wine/drive_c/Orvel"),
+                                 QStringLiteral("/home/u/.local/share/lexido")};
+    struct Case {
+        int preselected;
+        Qt::Key key;
+        std::optional<QString> chosen;
+    };
+    const Case cases[] = {
+        {0, Qt::Key_Return, offered[0]},
+        {1, Qt::Key_Enter, offered[1]},
+        {0, Qt::Key_Escape, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        bool pressed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (pressed || !dialog || !dialog->isVisible())
+                return;
+            pressed = true;
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        });
+        watch.start(10);
+        EXPECT_EQ(ChooseFolder(nullptr, QStringLiteral("caption"), QStringLiteral("&Folder"), offered, c.preselected),
+                  c.chosen)
+            << c.preselected << " " << c.key;
+        EXPECT_TRUE(pressed);
+    }
+
+    DialogScript script;
+    script.answerFolderPreselected();
+    script.answerFolder(QStringLiteral("/elsewhere"));
+    script.answerFolder(std::nullopt);
+    EXPECT_EQ(ChooseFolder(nullptr, QStringLiteral("caption"), QStringLiteral("prompt"), offered, 1), offered[1]);
+    EXPECT_EQ(ChooseFolder(nullptr, QStringLiteral("caption"), QStringLiteral("prompt"), offered, 1),
+              QStringLiteral("/elsewhere"));
+    EXPECT_EQ(ChooseFolder(nullptr, QStringLiteral("caption"), QStringLiteral("prompt"), offered, 0), std::nullopt);
+    ASSERT_EQ(script.shown().size(), 3u);
+    EXPECT_EQ(script.shown()[0].kind, ShownDialog::Kind::Folder);
+    EXPECT_EQ(script.shown()[0].items, offered);
+    EXPECT_EQ(script.shown()[0].preselected, 1);
+    EXPECT_EQ(script.shown()[2].preselected, 0);
+    EXPECT_EQ(script.unanswered(), 0);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(FileMenu, EveryEntryHasAnAccessKeyOfItsOwn)
         EXPECT_FALSE(keys.contains(key)) << action->text().toStdString() << " repeats " << key.toStdString();
         keys << key;
     }
-    EXPECT_EQ(keys.size(), 5);
+    EXPECT_EQ(keys.size(), 6);
 }
 
 // Opens the file list's menu as the user does: with the right button at a

@@ -66,6 +66,11 @@ QStringList keysOnly(const QStringList& log)
     return keys;
 }
 
+// "Orvel32 not found" in a folder without the host editor.
+const QString kNotFoundHere =
+    QStringLiteral("Orvel32 not found\nThe host editor's folder can be chosen with \"Choose dictionary folder...\" in "
+                   "the menu of the dictionary list.");
+
 class HelpCommand : public ShellTest {
 protected:
     void SetUp() override
@@ -193,7 +198,7 @@ TEST_F(HelpCommand, OnlyAWindowTitledExactlyOrvel32IsTheHost)
         m_windows.addWindow(QString::fromLatin1(title));
 
     EXPECT_EQ(clickHelp(), QStringList());
-    EXPECT_EQ(messages(), QStringList{"Orvel32 not found"});
+    EXPECT_EQ(messages(), QStringList{kNotFoundHere});
 }
 
 TEST_F(HelpCommand, AnAbsentHostIsReportedAndNothingIsTyped)
@@ -203,7 +208,8 @@ TEST_F(HelpCommand, AnAbsentHostIsReportedAndNothingIsTyped)
     ASSERT_EQ(m_script->shown().size(), 1u);
     const ShownDialog& box = m_script->shown()[0];
     EXPECT_EQ(box.kind, ShownDialog::Kind::Message);
-    EXPECT_EQ(box.text, "Orvel32 not found");
+    // The folder holds no host editor: the box says where to choose its folder.
+    EXPECT_EQ(box.text, kNotFoundHere);
     EXPECT_EQ(box.caption, platform::applicationTitle());
 }
 

@@ -286,6 +286,11 @@ TEST(CommandLineDictionaryName, JoinsTheParametersAndKeepsTheNamePart)
         {{"Lexido", "x\\y:z.OVD"}, "z.OVD"},
         {{"Lexido", "a", "", "b"}, "a"},
         {{"Lexido", "dir/"}, ""},
+        // The folder option is no part of the name.
+        {{"Lexido", "--folder", "/d", "My", "Words.OVD"}, "My Words.OVD"},
+        {{"Lexido", "My", "--folder", "/d", "Words.OVD"}, "My Words.OVD"},
+        {{"Lexido", "a.OVD", "--folder=/d/e"}, "a.OVD"},
+        {{"Lexido", "--folder", "/d"}, ""},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(commandLineDictionaryName(c.arguments), c.name);
