@@ -329,26 +329,41 @@ void HelpEndToEnd::helpStartsTheHostThenReusesIt(std::chrono::milliseconds first
     EXPECT_EQ(hostProcesses().size(), 1u);
     EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido";
 
-    closeWindow(helpWindow());
-    ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
-    clickHelp(mainWindow);
-    clicked = std::chrono::steady_clock::now();
-    EXPECT_TRUE(eventually([&] { return helpWindow() != 0 || messageBox() != 0; }))
-        << "the host's help opens again, or Lexido says why not";
-    const bool helpShown = helpWindow() != 0;
-    std::cout << (helpShown ? "Help to help shown, host running: " : "Help to its message, host running: ")
-              << secondsUntilHelpShows(clicked) << " s\n";
-    if (seatDisplay().isEmpty()) {
-        EXPECT_TRUE(helpShown) << "the host's help opens again";
-        EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
-    } else {
-        // Weston gives the focus to the windows the user clicks and to new
-        // ones, never at another program's request (its window manager for
-        // X programs ignores _NET_ACTIVE_WINDOW and takes back a focus set
-        // behind its back; Weston 10.0.1): Help says so, and types nothing.
-        EXPECT_FALSE(helpShown) << "no keys reach a host that the compositor keeps in the background";
-        EXPECT_NE(messageBox(), 0u) << "Orvel32 could not be brought to the front";
+    // The help window closed as its close button does, Help opens it again
+    // in the running host: ten rounds where a window manager (or none)
+    // lets the host come forward, one where the compositor does not.
+    const int rounds = seatDisplay().isEmpty() ? 10 : 1;
+    int opened = 0;
+    double slowest = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        closeWindow(helpWindow());
+        ASSERT_TRUE(eventually([&] { return helpWindow() == 0; })) << "the help window closes";
+        clickHelp(mainWindow);
+        clicked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(eventually([&] { return helpWindow() != 0 || messageBox() != 0; }))
+            << "the host's help opens again, or Lexido says why not";
+        const bool helpShown = helpWindow() != 0;
+        slowest = std::max(slowest, secondsUntilHelpShows(clicked));
+        if (seatDisplay().isEmpty()) {
+            ASSERT_TRUE(helpShown) << "the host's help opens again";
+            EXPECT_TRUE(above(host, mainWindow)) << "the host is in front of Lexido again";
+            ++opened;
+        } else {
+            std::cout << (helpShown ? "Help to help shown, host running: " : "Help to its message, host running: ")
+                      << secondsUntilHelpShows(clicked) << " s\n";
+            // Weston gives the focus to the windows the user clicks and to
+            // new ones, never at another program's request (its window
+            // manager for X programs ignores _NET_ACTIVE_WINDOW and takes
+            // back a focus set behind its back; Weston 10.0.1): Help says
+            // so, and types nothing.
+            EXPECT_FALSE(helpShown) << "no keys reach a host that the compositor keeps in the background";
+            EXPECT_NE(messageBox(), 0u) << "Orvel32 could not be brought to the front";
+        }
     }
+    if (seatDisplay().isEmpty())
+        std::cout << "Help opened the help again " << opened << " times of " << rounds
+                  << " after it was closed, the slowest in " << slowest << " s\n";
     EXPECT_EQ(hostProcesses().size(), 1u) << "the host is not started a second time";
     EXPECT_EQ(m_lexido.state(), QProcess::Running);
 }
