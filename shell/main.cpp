@@ -15,6 +15,7 @@
 #include "platform/warmup.h"
 #include "platform/windowlook.h"
 #include "platform/windows.h"
+#include "shell/accessibility.h"
 #include "shell/application.h"
 #include "shell/form1.h"
 #include "shell/globals.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     // core meanwhile.
     platform::StartupWarmUp warmUp;
     TApplication app(argc, argv);
+    installAccessibleInterfaces();
     // Every window, menu and message box in the font the windows were laid
     // out for; the system's default font is then never loaded.
     QApplication::setFont(platform::windowFont());
