@@ -375,6 +375,12 @@ bool runFileDialog(QWidget* owner, ShownDialog::Kind kind, const QString& title,
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    // The toolkit leaves the containers of its places and file views
+    // without a name for screen readers.
+    if (auto* splitter = dialog.findChild<QWidget*>(QStringLiteral("splitter")))
+        splitter->setAccessibleName(QStringLiteral("Places and files"));
+    if (auto* views = dialog.findChild<QWidget*>(QStringLiteral("stackedWidget")))
+        views->setAccessibleName(QStringLiteral("Files"));
     dialog.setNameFilters(filters);
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters[index - 1]);

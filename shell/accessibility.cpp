@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/application.h"
 #include "shell/controls.h"
 
 namespace lexido {
@@ -114,13 +113,17 @@ private:
 
 QAccessibleInterface* interfaceFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(TApplication::staticMetaObject.className()))
+    if (object == QCoreApplication::instance())
         return new ApplicationAccessible;
     if (className == QLatin1String(TStatusBar::staticMetaObject.className()))
         return new StatusBarAccessible(static_cast<TStatusBar*>(object));
     // A plain frame (a bevel, a panel of controls), not a subclass.
     if (className == QLatin1String("QFrame") && object->metaObject() == &QFrame::staticMetaObject)
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    // The handles that resize (a splitter's, the file dialog's corner grip)
+    // have no role a screen reader knows: shown as separators, passed over.
+    if (className == QLatin1String("QSplitterHandle") || className == QLatin1String("QSizeGrip"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Separator);
     // Asked for the base class: no interface was found for the object's own
     // class or the classes between.
     if (className == QLatin1String("QWidget")) {

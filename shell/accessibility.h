@@ -19,10 +19,13 @@ inline const QString kAccessibleApplicationName = QStringLiteral("Lexido");
 //   toolkit calls it a client area, "filler" to a screen reader);
 // - a plain QFrame the role of a panel (the toolkit calls it a border,
 //   which screen readers announce as a frame, a top-level window);
+// - the handles that resize (splitter handles, size grips), which have no
+//   role a screen reader knows, the role of a separator;
 // - the status bar its role and its message as text, whose changes it sends
 //   as text updates (see TStatusBar::setPanelText).
-// Call once, right after the application object is made and before its
-// first window. Calling it again does nothing.
+// Call once, right after the application object is made (the toolkit's own
+// factory comes with it) and before the first window. Calling it again does
+// nothing.
 void installAccessibleInterfaces();
 
 } // namespace lexido

@@ -320,7 +320,7 @@ void TStatusBar::setPanelText(int index, const QString& text)
     placePanels();
     // The first panel's message is the status bar's text to screen readers:
     // a new message is sent to them as that text replaced.
-    if (index == 0 && before != text && QAccessible::isActive()) {
+    if (index == 0 && before != text) {
         QAccessibleTextUpdateEvent update(this, 0, before, text);
         QAccessible::updateAccessibility(&update);
     }
