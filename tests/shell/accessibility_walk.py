@@ -14,13 +14,19 @@
 # ("N lemmata."). With --report it prints every control, named or not, and
 # the counts, without failing on them.
 #
-# Seen with at-spi2-core 2.46, pyatspi 2.46 and Qt 6.4 (Debian 12): before
-# the program named its controls, the walk found the four lists, the progress
-# bar and the review's filter field without a name, the main window as a
-# "filler", the status bar as an unnamed "frame" of labels and the
-# application as "Lexido-qt". The panels' text changes reach AT-SPI as
-# object:property-change:accessible-name of the panel, and, since the status
-# bar sends them, as object:text-changed of the status bar.
+# Seen with at-spi2-core 2.46, pyatspi 2.46 and Qt 6.4.2 (Debian 12), before
+# the program set names and roles: 88 controls in the windows walked, 67 of
+# them named. The main window was a "filler"; its four bevels and the status
+# bar were unnamed "frame"s (the toolkit's role for a plain QFrame), the
+# status bar's empty hint panel an unnamed label; the file list, the lemma
+# list, the review's list, the restore list, the progress bar, the file
+# list's menu, the question box's icon and the file dialog's containers had
+# no name; the buttons had no description; the application was "Lexido-qt";
+# a new status message came only as the panel label's name change. The
+# review's filter field was named "Filter:" after its label. Since then: 77
+# controls, all named (plain frames are unnamed panels, resize handles
+# separators, both passed over as layout), and a status message is also
+# object:text-changed:insert of the status bar.
 
 import os
 import shutil
