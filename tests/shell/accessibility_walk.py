@@ -38,7 +38,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from gi.repository import Gio, GLib  # noqa: E402
 
 import pyatspi  # noqa: E402
 
@@ -151,6 +151,14 @@ def find_application(pid):
 
 def windows(app):
     return [w for w in children(app) if w is not None]
+
+
+def showing_windows(app):
+    return [w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def only_main_window_left(app):
+    return len(showing_windows(app)) == 1
 
 
 def find_window(app, name=None, role=None, showing=True):
@@ -286,8 +294,8 @@ def run(lexido, sample, work):
         except GLib.Error:
             pass
 
-    listener_types = ["object:property-change:accessible-name", "object:text-changed", "object:property-change:accessible-value",
-                      "object:state-changed:focused"]
+    listener_types = ["object:property-change:accessible-name", "object:text-changed",
+                      "object:property-change:accessible-value", "object:state-changed:focused"]
     pyatspi.Registry.registerEventListener(on_event, *listener_types)
 
     def open_menu(where, near_bottom=False):
@@ -343,7 +351,7 @@ def run(lexido, sample, work):
         focus_window(MAIN_TITLE)
         if files is not None:
             click(files.getChildAtIndex(0))
-        announced = wait_for(lambda: [e for e in events if e[2].endswith(" lemmata.") or e[3].endswith(" lemmata.")], 15)
+        announced = wait_for(lambda: [e for e in events if " lemmata." in e[2] + e[3]], 15)
         if report or not announced:
             for e in events:
                 print("  event:", e)
@@ -371,13 +379,12 @@ def run(lexido, sample, work):
         # The question for a new dictionary's name.
         focus_window(MAIN_TITLE)
         key("alt+n")
-        asked = wait_for(lambda: [w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)
-                                  and w.name != MAIN_TITLE])
+        asked = wait_for(lambda: [w for w in showing_windows(app) if w.name != MAIN_TITLE])
         if asked:
             pump(0.3)
             walk(asked[0], "name of a new dictionary", counts)
             key("Escape")
-            wait_for(lambda: len([w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)]) == 1)
+            wait_for(lambda: only_main_window_left(app))
 
         # The review of new words: the file is typed into the file dialog,
         # the question about proper nouns is answered No.
@@ -402,8 +409,7 @@ def run(lexido, sample, work):
                 pump(0.3)
                 walk(question, "confirmation box", counts)
                 key("n")
-            review = wait_for(lambda: [w for w in windows(app) if (w.name or "").startswith("Review new words - ")
-                                       and w.getState().contains(pyatspi.STATE_SHOWING)
+            review = wait_for(lambda: [w for w in showing_windows(app) if (w.name or "").startswith("Review new words - ")
                                        and w.name != "Review new words - Please choose a file"])
             if not review:
                 fail("the review of new words does not open")
@@ -413,18 +419,17 @@ def run(lexido, sample, work):
                 expect_control(controls, "review of new words", "list", "New words")
                 expect_control(controls, "review of new words", "text", "Filter")
                 key("Escape")
-                wait_for(lambda: len([w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)]) == 1)
+                wait_for(lambda: only_main_window_left(app))
 
         # A kept version to restore: none yet, a message box says so.
         open_menu(files.getChildAtIndex(0))
         key("r")
-        message = wait_for(lambda: [w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)
-                                    and role_name(w) in {"alert", "dialog"}])
+        message = wait_for(lambda: [w for w in showing_windows(app) if role_name(w) in {"alert", "dialog"}])
         if message:
             pump(0.3)
             walk(message[0], "message box", counts)
             key("Return")
-            wait_for(lambda: len([w for w in windows(app) if w.getState().contains(pyatspi.STATE_SHOWING)]) == 1)
+            wait_for(lambda: only_main_window_left(app))
 
         # Delete the selected dictionary (the confirmation answered Yes),
         # then bring it back from the deleted ones.
