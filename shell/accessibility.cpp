@@ -28,7 +28,8 @@ public:
 
 // The status bar: its role, and the message of its first panel as its text,
 // so that a change of the message reaches screen readers as a text change of
-// the status bar. The panels stay its children, each a label.
+// the status bar. Its children are the panels that show a text, each a
+// label.
 class StatusBarAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit StatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
