@@ -105,6 +105,7 @@ void TLexidoEdit::buildControls()
 
     ListBox1 = new QListView(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("Lemmata"));
     ListBox1->setModel(m_model);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -116,6 +117,7 @@ void TLexidoEdit::buildControls()
 
     ListMenu = new QMenu(this);
     ListMenu->setObjectName(QStringLiteral("ListMenu"));
+    ListMenu->setAccessibleName(QStringLiteral("Lemma list"));
     UndoItem = ListMenu->addAction(QStringLiteral("&Undo"));
     UndoItem->setObjectName(QStringLiteral("UndoItem"));
     // Shown beside the items; the keys themselves are handled by the window

@@ -92,6 +92,24 @@ QMessageBox::Icon qtIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// What the box's icon says, for screen readers.
+QString iconName(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information:
+        return QStringLiteral("Information");
+    case DialogIcon::Warning:
+        return QStringLiteral("Warning");
+    case DialogIcon::Question:
+        return QStringLiteral("Question");
+    case DialogIcon::Stop:
+        return QStringLiteral("Error");
+    case DialogIcon::None:
+        break;
+    }
+    return {};
+}
+
 // A message box no taller than its screen. The box grows with its text, so a
 // text that would make it taller (a long list, a line without a break that
 // wraps into thousands of rows) is cut to its first line, and the whole text
@@ -158,6 +176,8 @@ int runBox(QWidget* owner, const QString& text, const QString& caption, DialogIc
         box.setDefaultButton(buttons == DialogButtons::NoCancel ? QMessageBox::Cancel : QMessageBox::No);
     if (!owner)
         box.setWindowModality(Qt::ApplicationModal);
+    if (auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        iconLabel->setAccessibleName(iconName(icon));
     // Wide enough for the caption to stand whole in the title bar: a message
     // box sizes itself by its text alone.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
@@ -355,6 +375,12 @@ bool runFileDialog(QWidget* owner, ShownDialog::Kind kind, const QString& title,
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    // The toolkit leaves the containers of its places and file views
+    // without a name for screen readers.
+    if (auto* splitter = dialog.findChild<QWidget*>(QStringLiteral("splitter")))
+        splitter->setAccessibleName(QStringLiteral("Places and files"));
+    if (auto* views = dialog.findChild<QWidget*>(QStringLiteral("stackedWidget")))
+        views->setAccessibleName(QStringLiteral("Files"));
     dialog.setNameFilters(filters);
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters[index - 1]);
@@ -417,6 +443,17 @@ std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QStr
     list->addItems(items);
     list->setCurrentRow(0);
     label->setBuddy(list);
+    // The list is called what the prompt calls it, without its access key
+    // marker and closing colon.
+    QString listName;
+    for (qsizetype i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] == QLatin1Char('&') && i + 1 < prompt.size())
+            ++i; // "&V" reads "V", "&&" reads "&"
+        listName += prompt[i];
+    }
+    if (listName.endsWith(QLatin1Char(':')))
+        listName.chop(1);
+    list->setAccessibleName(listName);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));

@@ -41,6 +41,11 @@ test_packages=(
     xwayland
     qt6-wayland
     x11-utils
+    # What screen readers see: the accessibility bus, its Python binding,
+    # and the keys and clicks that open each window.
+    at-spi2-core
+    python3-pyatspi
+    xdotool
     # Spelling tools whose word lists the import and export tests read and
     # write for real.
     aspell

@@ -1,5 +1,6 @@
 #include "shell/controls.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
@@ -313,8 +314,16 @@ QString TStatusBar::panelText(int index) const
 
 void TStatusBar::setPanelText(int index, const QString& text)
 {
-    m_panels.at(static_cast<std::size_t>(index))->setText(text);
+    QLabel* label = m_panels.at(static_cast<std::size_t>(index));
+    const QString before = label->text();
+    label->setText(text);
     placePanels();
+    // The first panel's message is the status bar's text to screen readers:
+    // a new message is sent to them as that text replaced.
+    if (index == 0 && before != text) {
+        QAccessibleTextUpdateEvent update(this, 0, before, text);
+        QAccessible::updateAccessibility(&update);
+    }
 }
 
 } // namespace lexido

@@ -114,6 +114,7 @@ void TForm1::buildFileMenu()
 {
     m_fileMenu = new QMenu(this);
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    m_fileMenu->setAccessibleName(QStringLiteral("Dictionary file"));
     // Each entry has an access key of its own.
     QAction* import = m_fileMenu->addAction(QStringLiteral("&Import word list..."));
     import->setObjectName(QStringLiteral("ImportWordList"));

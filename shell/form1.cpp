@@ -50,6 +50,8 @@ QFrame* makeBevel(QWidget* parent, const QString& objectName, const QRect& bound
 void setHint(QWidget* widget, const QString& hint)
 {
     widget->setProperty(kHintProperty, hint);
+    // Screen readers tell the hint as the control's description.
+    widget->setAccessibleDescription(hint);
 }
 
 QString hintOf(const QWidget* widget)
@@ -164,6 +166,7 @@ void TForm1::buildControls()
     FileListBox1 = new TFileListBox(this);
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setGeometry(8, 16, 241, 221);
+    FileListBox1->setAccessibleName(QStringLiteral("Dictionaries"));
     connect(FileListBox1, &TFileListBox::userSelected, this, &TForm1::FileListBox1Click);
 
     ProgressBar1 = new QProgressBar(this);
@@ -172,6 +175,7 @@ void TForm1::buildControls()
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 
     NewFile = makeButton(QStringLiteral("NewFile"), QStringLiteral("Create &new"),
                          QStringLiteral("Creates a blank dictionary"), 18, commandGlyph(Glyph::NewFile));
@@ -218,6 +222,7 @@ void TForm1::buildControls()
     StatusBar1 = new TStatusBar({130, 400}, this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setGeometry(0, 257, 351, 19);
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     StatusBar1->setPanelText(0, QStringLiteral("Ready"));
 }
 

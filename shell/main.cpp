@@ -21,6 +21,7 @@
 #include "platform/warmup.h"
 #include "platform/windowlook.h"
 #include "platform/windows.h"
+#include "shell/accessibility.h"
 #include "shell/application.h"
 #include "shell/folderchoice.h"
 #include "shell/form1.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     platform::StartupWarmUp warmUp;
     platform::preferX11Platform();
     TApplication app(argc, argv);
+    installAccessibleInterfaces();
     // Every window, menu and message box in the font the windows were laid
     // out for; the system's default font is then never loaded.
     QApplication::setFont(platform::windowFont());

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -182,6 +183,10 @@ ReviewDialog::ReviewDialog(std::vector<ReviewWord> words, const QString& diction
     // Enter there only filters: it must not add the words it hides.
     m_filterEdit->installEventFilter(this);
     filterLabel->setBuddy(m_filterEdit);
+    m_filterEdit->setAccessibleName(QStringLiteral("Filter"));
+    // The field's own button that empties it.
+    for (QToolButton* clear : m_filterEdit->findChildren<QToolButton*>())
+        clear->setAccessibleName(QStringLiteral("Clear filter"));
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filterEdit, 1);
     m_ignoredBox = new QCheckBox(QStringLiteral("&Ignored words"), this);
@@ -191,6 +196,7 @@ ReviewDialog::ReviewDialog(std::vector<ReviewWord> words, const QString& diction
 
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("WordList"));
+    m_list->setAccessibleName(QStringLiteral("New words"));
     m_list->setUniformItemSizes(true);
     m_list->setModel(m_filter);
     layout->addWidget(m_list, 1);
