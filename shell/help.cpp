@@ -246,7 +246,18 @@ void TForm1::HelpBtnClick()
     if (inFront) {
         passMessages();
         sleepFor(kSettleMs);
-        inFront = typeHelpKeys(windows, host);
+        // Another window may take the focus back meanwhile (a window manager
+        // finishing an earlier request, or one that takes back a focus given
+        // without it): the host is given the focus once more, directly.
+        if (!windows.hasFocusIn(host)) {
+            windows.raiseWindow(host);
+            inFront = windows.focusWindow(host);
+            if (inFront) {
+                passMessages();
+                sleepFor(kSettleMs);
+            }
+        }
+        inFront = inFront && typeHelpKeys(windows, host);
     }
     if (!inFront)
         platform::ShowMessage(kNotInFront);

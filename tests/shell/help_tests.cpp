@@ -338,7 +338,7 @@ TEST_F(HelpCommand, TheFocusIsCheckedBeforeTheFirstKeyAndGivenDirectlyWhenTheMan
         {"the manager activates the host at once", false, 0, false, -1, true},
         {"the manager activates the host after 0.5 s", true, 10, false, -1, true},
         {"the manager ignores the request", true, 0, false, 40, true},
-        {"the focus does not stay", true, 0, true, 40, false},
+        {"the focus given directly does not stay", true, 0, true, 40, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,11 +437,12 @@ TEST_F(HelpCommand, KeysGoOnWhileAWindowInsideTheHostHasTheFocus)
     EXPECT_EQ(clickHelp(), raiseAndForeground(host) + settleAndKeys());
 }
 
-// The focus leaves the host during the pause before key step `step` (1 to
-// 7; the pause before step 1 is the settle time): that step and the rest are
-// not typed. Lost before the first key (a window manager that takes back a
-// focus given without it, as Weston's does), Help says so; lost later, the
-// user went to another window.
+// The focus leaves the host during the pause before key step `step` (2 to
+// 7): that step and the rest are not typed, as the user went to another
+// window. Lost during the settle time before the first key, the host is
+// given the focus once more, directly, and settles again; lost again (a
+// window manager that takes back a focus given without it, as Weston's
+// does), Help says so and types nothing.
 TEST_F(HelpCommand, KeysStopWhenTheHostLosesTheFocus)
 {
     for (std::size_t step = 1; step <= kKeySteps.size(); ++step) {
@@ -454,17 +455,32 @@ TEST_F(HelpCommand, KeysStopWhenTheHostLosesTheFocus)
                 m_windows.focused = other;
         };
 
-        QStringList expected = raiseAndForeground(host) + settleAndKeys(step - 1);
-        if (step > 1)
-            expected << "sleep 200";
+        QStringList expected = raiseAndForeground(host);
+        if (step == 1)
+            expected += kSettle + raiseAndFocus(host) + settleAndKeys();
+        else
+            expected += settleAndKeys(step - 1) + QStringList{"sleep 200"};
         m_script->clear();
         EXPECT_EQ(clickHelp(), expected);
-        EXPECT_EQ(messages(), step == 1 ? QStringList{"Orvel32 could not be brought to the front"} : QStringList{});
+        EXPECT_TRUE(m_script->shown().empty());
 
         m_windows.removeWindow(host);
         m_windows.removeWindow(other);
         m_onSleep = nullptr;
     }
+}
+
+// A window manager that takes back every focus the host is given (as
+// Weston's does for X programs): after the second try Help says so, and no
+// key goes out.
+TEST_F(HelpCommand, AFocusTakenBackAtEverySettleIsReportedAndNothingIsTyped)
+{
+    const WindowId host = m_windows.addWindow(QStringLiteral("Orvel32"));
+    const WindowId other = m_windows.addWindow(QStringLiteral("Notes"));
+    m_onSleep = [&](int) { m_windows.focused = other; };
+
+    EXPECT_EQ(clickHelp(), raiseAndForeground(host) + kSettle + raiseAndFocus(host) + kSettle);
+    EXPECT_EQ(messages(), QStringList{"Orvel32 could not be brought to the front"});
 }
 
 TEST_F(HelpCommandRealLaunch, TheHostIsStartedByItsNameWithoutExtension)
