@@ -632,15 +632,26 @@ IoResult readWholeFile(const std::string& path, std::string& out, std::size_t li
         (::fstat(file.fd(), &st) == 0 && S_ISREG(st.st_mode)) ? static_cast<std::size_t>(st.st_size) : 0;
     if (expected > limit)
         return failure(EFBIG);
-    out.resize(expected + 1);
+    // One byte past the limit is read to tell a file of exactly `limit`
+    // bytes from a longer one; with no limit there is no byte past it.
+    const std::size_t cap = limit < SIZE_MAX ? limit + 1 : SIZE_MAX;
+    out.resize(std::min(expected + 1, cap));
     std::size_t used = 0;
     for (;;) {
         if (used > limit) {
             out.clear();
             return failure(EFBIG);
         }
-        if (used == out.size())
-            out.resize(std::min(out.size() * 2 + 4096, limit + 1));
+        if (used == out.size()) {
+            // A file without a size grows the buffer step by step.
+            const std::size_t step = std::min<std::size_t>(out.size() + 4096, std::size_t{1} << 26);
+            const std::size_t grown = cap - out.size() > step ? out.size() + step : cap;
+            if (grown == out.size()) {
+                out.clear();
+                return failure(EFBIG);
+            }
+            out.resize(grown);
+        }
         std::size_t got = 0;
         if (const IoResult read = file.read(out.data() + used, out.size() - used, got); !read) {
             out.clear();

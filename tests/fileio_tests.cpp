@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace lexido {
 namespace {
 
@@ -452,6 +454,52 @@ TEST(ReadSome, GoesOnAfterInterruptionsAndShortReads)
     std::string read;
     ASSERT_TRUE(readWholeFile(dir.file("a.txt"), read));
     EXPECT_EQ(read, content);
+}
+
+// A file without a size (a FIFO, a device) is read in growing steps up to
+// the limit, the default limit (none) included: the step never wraps around
+// to a read of SIZE_MAX bytes. (What is written to a refused FIFO fits in
+// the pipe's buffer, so the writer never waits for a reader that stopped.)
+TEST(ReadWholeFile, ReadsAFileWithoutASizeUpToTheLimit)
+{
+    struct Case {
+        std::size_t bytes;
+        std::size_t limit;
+        int error; // 0: read whole
+    };
+    const Case cases[] = {
+        {0, SIZE_MAX, 0},    {1, SIZE_MAX, 0}, {100000, SIZE_MAX, 0}, {10, 10, 0}, {11, 10, EFBIG},
+        {5000, 4096, EFBIG}, {0, 0, 0},        {1, 0, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes, limit " << c.limit);
+        TempDir dir;
+        const std::string fifo = dir.file("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string content(c.bytes, 'x');
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            std::size_t done = 0;
+            while (done < content.size()) {
+                const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+                if (wrote <= 0)
+                    break;
+                done += static_cast<std::size_t>(wrote);
+            }
+            ::close(fd);
+        });
+        std::string read;
+        const IoResult result = readWholeFile(fifo, read, c.limit);
+        writer.join();
+        EXPECT_EQ(result.error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(read, content);
+        } else {
+            EXPECT_TRUE(read.empty());
+        }
+    }
 }
 
 TEST(InputFile, ReportsAFolderAMissingFileAndAFailedRead)
