@@ -18,13 +18,6 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-std::string withTrailingSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    return path;
-}
-
 // The canonical form of a folder, or the folder as given (without trailing
 // slashes) when it cannot be resolved.
 std::string comparableFolder(const std::string& folder)
@@ -127,6 +120,13 @@ void searchForHost(const std::string& folder, int depth, std::vector<std::string
 }
 
 } // namespace
+
+std::string withTrailingSlash(std::string path)
+{
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path;
+}
 
 CopyKind copyKindOf(const std::string& executablePath, const std::string& installBinDir)
 {

@@ -81,6 +81,9 @@ std::vector<std::string> findHostEditorFolders(const FolderEnvironment& environm
 // already. A missing sample is no failure: the folder is then empty.
 IoResult prepareUserDictionaryFolder(const std::string& folder, const std::string& sampleDictionary);
 
+// A folder path with its trailing "/" ("/" for an empty one).
+std::string withTrailingSlash(std::string path);
+
 // Makes `path` a folder path with its trailing "/", relative ones taken from
 // `currentFolder`.
 std::string absoluteFolder(const std::string& path, const std::string& currentFolder);

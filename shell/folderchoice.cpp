@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "helpers/display.h"
+#include "helpers/messageboxes.h"
 #include "platform/dialogs.h"
 #include "shell/form1.h"
 #include "shell/installdirs.h"
@@ -36,13 +37,6 @@ std::string environmentValue(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-std::string withTrailingSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 // A folder as the dialog lists it: without its trailing "/" (but "/").
 QString shownFolder(const std::string& folder)
 {
@@ -52,9 +46,13 @@ QString shownFolder(const std::string& folder)
     return displayPath(shown);
 }
 
-void warnAbout(QWidget* owner, const QString& text)
+// Makes the user's own folder, with the sample dictionary in it; says so
+// when it cannot be made.
+void prepareOwnFolder(QWidget* owner, const std::string& folder, const std::string& sampleDictionary)
 {
-    platform::MessageBox(owner, text, platform::applicationTitle(), platform::MB_OK | platform::MB_ICONWARNING);
+    if (const IoResult made = prepareUserDictionaryFolder(folder, sampleDictionary); !made)
+        warn(owner, QStringLiteral("Your dictionary folder %1 cannot be made: %2.")
+                        .arg(shownFolder(folder), QString::fromStdString(systemErrorText(made.error))));
 }
 
 void addOnce(std::vector<std::string>& folders, const std::string& folder)
@@ -71,8 +69,8 @@ void rememberDictionaryFolder(QWidget* owner, const std::string& folder)
         return;
     const std::string settings = settingsFilePath(folderSetup().environment);
     if (const IoResult written = writeFolderSettings(settings, folder); !written)
-        warnAbout(owner, QStringLiteral("The dictionary folder cannot be remembered in %1: %2.")
-                             .arg(displayPath(settings), QString::fromStdString(systemErrorText(written.error))));
+        warn(owner, QStringLiteral("The dictionary folder cannot be remembered in %1: %2.")
+                        .arg(displayPath(settings), QString::fromStdString(systemErrorText(written.error))));
 }
 
 const FolderSetup& folderSetup()
@@ -143,11 +141,8 @@ std::string askDictionaryFolder(QWidget* owner, const std::string& current, cons
     const qsizetype index = shown.indexOf(*answer);
     const std::string folder =
         index >= 0 ? offered[static_cast<std::size_t>(index)] : withTrailingSlash(pathBytes(*answer));
-    if (folder == own) {
-        if (const IoResult made = prepareUserDictionaryFolder(own, setup.sampleDictionary); !made)
-            warnAbout(owner, QStringLiteral("Your dictionary folder %1 cannot be made: %2.")
-                                 .arg(shownFolder(own), QString::fromStdString(systemErrorText(made.error))));
-    }
+    if (folder == own)
+        prepareOwnFolder(owner, own, setup.sampleDictionary);
     return folder;
 }
 
@@ -181,9 +176,7 @@ std::string startDictionaryFolder(const std::vector<std::string>& arguments, std
     std::string folder = askDictionaryFolder(nullptr, std::string(), readFolderSettings(settings).folder);
     if (folder.empty()) {
         folder = userDictionaryFolder(setup.environment);
-        if (const IoResult made = prepareUserDictionaryFolder(folder, setup.sampleDictionary); !made)
-            warnAbout(nullptr, QStringLiteral("Your dictionary folder %1 cannot be made: %2.")
-                                   .arg(shownFolder(folder), QString::fromStdString(systemErrorText(made.error))));
+        prepareOwnFolder(nullptr, folder, setup.sampleDictionary);
     }
     rememberDictionaryFolder(nullptr, folder);
     return folder;
